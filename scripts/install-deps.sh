@@ -4,7 +4,7 @@
 set -euo pipefail
 
 purpose=${1:-test}
-packages=(build-essential cmake ninja-build qt6-base-dev fonts-dejavu-core)
+packages=(build-essential cmake ninja-build qt6-base-dev fonts-dejavu-core fonts-dejavu-extra)
 case "$purpose" in
 run) ;;
 test)

@@ -1,0 +1,607 @@
+// The main window driven through real widgets: layout, focus, keys and the
+// four commands with their effect on texts, stored values and errors.
+#include "Application.h"
+#include "ErrorDisplay.h"
+#include "Formeln.h"
+#include "Unit1.h"
+#include "Zahlen.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QMouseEvent>
+#include <QWindow>
+#include <QTest>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct Shown {
+    QString caption, text;
+};
+
+} // namespace
+
+class Form1Test : public QObject {
+    Q_OBJECT
+
+    TForm1* form = nullptr;
+    std::vector<Shown> errors;
+
+    QWidget* focus() const { return QApplication::focusWidget(); }
+    void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::keyClick(focus() ? focus() : form, static_cast<Qt::Key>(k), m);
+    }
+    void typeInto(TEdit* edit, const QString& text) { edit->setText(text); }
+    QString lastError() const { return errors.empty() ? QString() : errors.back().text; }
+
+private slots:
+    void initTestCase()
+    {
+        SetErrorPresenter([this](const QString& caption, const QString& text) {
+            errors.push_back({caption, text});
+        });
+    }
+
+    void init()
+    {
+        errors.clear();
+        DecimalSeparator = u',';
+        Durchmesser = Hoehe = Laenge = Oberflaeche = Volumen = 0.0;
+        form = new TForm1;
+        Form1 = form;
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+    }
+
+    void cleanup()
+    {
+        delete form;
+        form = nullptr;
+        Form1 = nullptr;
+    }
+
+    // --- the window as built from its description ------------------------
+
+    void windowProperties()
+    {
+        QCOMPARE(form->windowTitle(), QStringLiteral("Form1"));
+        QCOMPARE(form->frameGeometry().topLeft(), QPoint(444, 225));
+        QCOMPARE(form->frameGeometry().size(), QSize(964, 656));
+        QCOMPARE(QFontMetrics(form->font()).height(), 13);
+        QCOMPARE(form->font().pixelSize(), 11);
+    }
+
+    void controls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<QString>("text");
+
+        auto row = [](const char* name, QRect g, int px, const QString& text) {
+            QTest::newRow(name) << QString::fromLatin1(name) << g << px << text;
+        };
+        row("Panel1", {200, 48, 633, 81}, 24, "Berechnung von Oberflächen und Volumen von Körpern");
+        row("BitBtnPyramide", {376, 328, 113, 41}, 13, "&Würfel");
+        row("BitBtnZylinder", {104, 328, 113, 41}, 13, "&Zylinder");
+        row("BitBtnKegel", {240, 328, 113, 41}, 13, "&Kegel");
+        row("Eingabe1", {208, 208, 153, 28}, 16, "Durchmesser/Länge");
+        row("Eingabe3", {208, 264, 121, 28}, 16, "");
+        row("Eingabe2", {584, 208, 121, 28}, 16, "Breite");
+        row("AusgabeFlaeche", {232, 424, 121, 28}, 16, "");
+        row("AusgabeVolumen", {552, 424, 121, 28}, 16, "");
+        row("BitBtnRechne", {624, 512, 169, 33}, 16, "&Schließen");
+        row("PanelEingabe", {104, 160, 569, 33}, 13, "Bitte Werte eingeben!");
+        row("BitBtnNeu", {696, 328, 113, 41}, 11, "&Wiederholen");
+    }
+
+    void controls()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(int, pixelSize);
+        QFETCH(QString, text);
+        QWidget* control = form->FindControl(name.toLatin1().constData());
+        QVERIFY(control);
+        QCOMPARE(control->geometry(), geometry);
+        QCOMPARE(control->font().pixelSize(), pixelSize);
+        if (auto* edit = qobject_cast<TEdit*>(control))
+            QCOMPARE(edit->Text(), text);
+        else if (auto* panel = qobject_cast<TPanel*>(control))
+            QCOMPARE(panel->Caption(), text);
+        else if (auto* button = qobject_cast<TBitBtn*>(control))
+            QCOMPARE(button->Caption(), text);
+        QVERIFY(control->isVisible());
+        QVERIFY(control->isEnabled());
+    }
+
+    void labelsTakeTheSizeOfTheirCaption_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QPoint>("position");
+        QTest::addColumn<QString>("caption");
+        auto row = [](const char* name, QPoint p, const QString& caption) {
+            QTest::newRow(name) << QString::fromLatin1(name) << p << caption;
+        };
+        row("Label1", {96, 212}, "");
+        row("Label2", {456, 212}, "");
+        row("Label3", {104, 268}, "Höhe");
+        row("Label4", {112, 428}, "Oberfläche");
+        row("Label5", {432, 428}, "Volumen");
+        row("Label6", {368, 212}, "mm");
+        row("Label7", {720, 212}, "mm");
+        row("Label8", {344, 268}, "mm");
+    }
+
+    void labelsTakeTheSizeOfTheirCaption()
+    {
+        QFETCH(QString, name);
+        QFETCH(QPoint, position);
+        QFETCH(QString, caption);
+        auto* label = form->Control<TLabel>(name.toLatin1().constData());
+        QCOMPARE(label->Caption(), caption);
+        QCOMPARE(label->pos(), position);
+        QCOMPARE(label->font().pixelSize(), 16);
+        const QFontMetrics metrics(label->font());
+        const QString measured = caption.isEmpty() ? QStringLiteral(" ") : caption;
+        QCOMPARE(label->size(), QSize(metrics.horizontalAdvance(measured), metrics.height()));
+    }
+
+    void labelGrowsToTheRightAndShrinksBack()
+    {
+        const QPoint origin = form->Label1->pos();
+        const int empty = form->Label1->width();
+        form->BitBtnZylinder->click();
+        QCOMPARE(form->Label1->pos(), origin);
+        QVERIFY(form->Label1->width() > empty);
+        QVERIFY(form->Label1->geometry().right() < form->Eingabe1->x());
+        form->BitBtnNeu->click();
+        QCOMPARE(form->Label1->width(), empty);
+    }
+
+    void scrollBarsAppearOnlyWhenTheClientAreaIsTooSmall()
+    {
+        auto* area = form->findChild<QScrollArea*>();
+        QVERIFY(area);
+        QVERIFY(!area->horizontalScrollBar()->isVisible());
+        QVERIFY(!area->verticalScrollBar()->isVisible());
+        form->resize(800, 656);
+        QTRY_VERIFY(area->horizontalScrollBar()->isVisible());
+        form->resize(964, 500);
+        QTRY_VERIFY(area->verticalScrollBar()->isVisible());
+        // Growing the window moves no control.
+        form->resize(1400, 1000);
+        QTRY_VERIFY(!area->verticalScrollBar()->isVisible());
+        QCOMPARE(form->BitBtnNeu->mapTo(form, QPoint(0, 0)), QPoint(696, 328));
+    }
+
+    // --- focus and keys ---------------------------------------------------
+
+    void initialFocusIsOnTheCubeButton() { QCOMPARE(focus(), form->BitBtnPyramide); }
+
+    void tabVisitsTheTabStopsInOrderAndWraps()
+    {
+        const std::vector<QWidget*> order = {
+            form->BitBtnZylinder, form->BitBtnKegel,     form->Eingabe1,       form->Eingabe3,
+            form->Eingabe2,       form->AusgabeFlaeche, form->AusgabeVolumen, form->BitBtnRechne,
+            form->BitBtnNeu,      form->BitBtnPyramide};
+        for (QWidget* expected : order) {
+            key(Qt::Key_Tab);
+            QCOMPARE(focus(), expected);
+        }
+        for (auto it = order.rbegin() + 1; it != order.rend(); ++it) {
+            key(Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(focus(), *it);
+        }
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focus(), form->BitBtnPyramide);
+    }
+
+    void ctrlTabDoesNothing()
+    {
+        key(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(focus(), form->BitBtnPyramide);
+    }
+
+    void arrowKeysReachThePanels_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("arrow");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("right from close") << "BitBtnRechne" << int(Qt::Key_Right) << "PanelEingabe";
+        QTest::newRow("down from reset") << "BitBtnNeu" << int(Qt::Key_Down) << "Panel1";
+        QTest::newRow("left from cube") << "BitBtnPyramide" << int(Qt::Key_Left) << "Panel1";
+        QTest::newRow("up from cylinder") << "BitBtnZylinder" << int(Qt::Key_Up) << "BitBtnPyramide";
+        QTest::newRow("right from cone") << "BitBtnKegel" << int(Qt::Key_Right) << "Eingabe1";
+        QTest::newRow("right from a panel") << "PanelEingabe" << int(Qt::Key_Right) << "BitBtnNeu";
+    }
+
+    void arrowKeysReachThePanels()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, arrow);
+        QFETCH(QString, to);
+        form->FindControl(from.toLatin1().constData())->setFocus();
+        key(arrow);
+        QCOMPARE(focus(), form->FindControl(to.toLatin1().constData()));
+    }
+
+    void tabFromAPanelGoesToTheNextTabStop()
+    {
+        form->PanelEingabe->setFocus();
+        QCOMPARE(focus(), form->PanelEingabe);
+        key(Qt::Key_Tab);
+        QCOMPARE(focus(), form->BitBtnNeu);
+        form->Panel1->setFocus();
+        key(Qt::Key_Tab);
+        QCOMPARE(focus(), form->BitBtnPyramide);
+    }
+
+    void arrowKeysInAFieldMoveTheCaret()
+    {
+        form->Eingabe1->setFocus();
+        form->Eingabe1->setCursorPosition(3);
+        key(Qt::Key_Right);
+        QCOMPARE(focus(), form->Eingabe1);
+        QCOMPARE(form->Eingabe1->cursorPosition(), 4);
+    }
+
+    void enteringAFieldByKeyboardOrCommandSelectsAll()
+    {
+        form->BitBtnKegel->setFocus();
+        key(Qt::Key_Tab);
+        QCOMPARE(focus(), form->Eingabe1);
+        QCOMPARE(form->Eingabe1->selectedText(), QStringLiteral("Durchmesser/Länge"));
+        // The reset moves the focus to the field by command.
+        form->BitBtnNeu->setFocus();
+        QVERIFY(!form->Eingabe1->hasSelectedText());
+        form->BitBtnNeu->click();
+        QCOMPARE(focus(), form->Eingabe1);
+        QCOMPARE(form->Eingabe1->selectedText(), QStringLiteral("Durchmesser/Länge"));
+    }
+
+    void clickingIntoAFieldSelectsNothing()
+    {
+        QTest::mouseClick(form->Eingabe1, Qt::LeftButton, {}, QPoint(10, 14));
+        QCOMPARE(focus(), form->Eingabe1);
+        QVERIFY(!form->Eingabe1->hasSelectedText());
+    }
+
+    // Which command a key runs shows in the prompt line.
+    void keysPressButtons_data()
+    {
+        QTest::addColumn<QString>("focusOn");
+        QTest::addColumn<int>("keyCode");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("prompt");
+
+        const QString start = "Bitte Werte eingeben!";
+        const QString cube = "Werte zur Berechnung eines Würfels!";
+        const QString cylinder = "Werte zur Berechnung eines Zylinders!";
+        const QString cone = "Werte zur Berechnung eines Kegels!";
+        const int none = Qt::NoModifier;
+        const int alt = Qt::AltModifier;
+        auto row = [](const char* tag, const char* f, int k, int m, const QString& p) {
+            QTest::newRow(tag) << QString::fromLatin1(f) << k << m << p;
+        };
+        row("Enter on cube", "BitBtnPyramide", Qt::Key_Return, none, cube);
+        row("keypad Enter on cone", "BitBtnKegel", Qt::Key_Enter, int(Qt::KeypadModifier), cone);
+        row("Space on cylinder", "BitBtnZylinder", Qt::Key_Space, none, cylinder);
+        row("Shift+Enter on a button", "BitBtnPyramide", Qt::Key_Return, int(Qt::ShiftModifier), start);
+        row("Ctrl+Enter on a button", "BitBtnPyramide", Qt::Key_Return, int(Qt::ControlModifier), start);
+        row("Alt+Enter on a button", "BitBtnPyramide", Qt::Key_Return, alt, start);
+        row("Enter in a field", "Eingabe3", Qt::Key_Return, none, start);
+        row("Escape on a button", "BitBtnPyramide", Qt::Key_Escape, none, start);
+        row("plain W on a button", "BitBtnZylinder", Qt::Key_W, none, cube);
+        row("plain Z on a button", "BitBtnPyramide", Qt::Key_Z, none, cylinder);
+        row("plain K on a panel", "PanelEingabe", Qt::Key_K, none, cone);
+        row("Shift+K on a button", "BitBtnPyramide", Qt::Key_K, int(Qt::ShiftModifier), cone);
+        row("plain W on the reset button", "BitBtnNeu", Qt::Key_W, none, cube);
+        row("Alt+W in a field", "Eingabe2", Qt::Key_W, alt, cube);
+        row("Alt+Z in a field", "Eingabe3", Qt::Key_Z, alt, cylinder);
+        row("Alt+K on the reset button", "BitBtnNeu", Qt::Key_K, alt, cone);
+        row("plain Z in a field", "Eingabe2", Qt::Key_Z, none, start);
+        row("Ctrl+Z on a button", "BitBtnPyramide", Qt::Key_Z, int(Qt::ControlModifier), start);
+        row("Alt+Q anywhere", "BitBtnPyramide", Qt::Key_Q, alt, start);
+    }
+
+    void keysPressButtons()
+    {
+        QFETCH(QString, focusOn);
+        QFETCH(int, keyCode);
+        QFETCH(int, modifiers);
+        QFETCH(QString, prompt);
+        QWidget* target = form->FindControl(focusOn.toLatin1().constData());
+        target->setFocus();
+        key(keyCode, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(form->PanelEingabe->Caption(), prompt);
+    }
+
+    void anAcceleratorLeavesTheFocusWhereItWas()
+    {
+        form->Eingabe3->setFocus();
+        form->Eingabe1->SetText("2");
+        key(Qt::Key_W, Qt::AltModifier);
+        // The cube command itself moves the focus to the first field.
+        QCOMPARE(form->AusgabeVolumen->Text(), QStringLiteral("8,0"));
+        QCOMPARE(focus(), form->Eingabe1);
+        form->Eingabe1->SetText("abc");
+        form->Eingabe3->setFocus();
+        key(Qt::Key_W, Qt::AltModifier);
+        QCOMPARE(errors.size(), std::size_t{1});
+        QCOMPARE(focus(), form->Eingabe3);
+    }
+
+    void typedLettersGoIntoTheFocusedField()
+    {
+        form->Eingabe3->setFocus();
+        QTest::keyClicks(form->Eingabe3, "zwk");
+        QCOMPARE(form->Eingabe3->Text(), QStringLiteral("zwk"));
+        QCOMPARE(form->PanelEingabe->Caption(), QStringLiteral("Bitte Werte eingeben!"));
+    }
+
+    void closingEndsTheProgram_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Alt+F4") << "altf4";
+        QTest::newRow("Alt+S") << "alts";
+        QTest::newRow("plain S on a button") << "s";
+        QTest::newRow("close button") << "click";
+    }
+
+    void closingEndsTheProgram()
+    {
+        QFETCH(QString, how);
+        if (how == "altf4")
+            key(Qt::Key_F4, Qt::AltModifier);
+        else if (how == "alts")
+            key(Qt::Key_S, Qt::AltModifier);
+        else if (how == "s")
+            key(Qt::Key_S);
+        else
+            QTest::mouseClick(form->BitBtnRechne, Qt::LeftButton);
+        // Closing the only window is what ends the loop.
+        QVERIFY(!form->isVisible());
+        QVERIFY(QApplication::topLevelWindows().isEmpty() ||
+                std::none_of(QApplication::topLevelWindows().begin(),
+                             QApplication::topLevelWindows().end(),
+                             [](QWindow* w) { return w->isVisible(); }));
+        QVERIFY(errors.empty());
+    }
+
+    // --- the commands -----------------------------------------------------
+
+    void commandsAtStartReportTheFirstField()
+    {
+        QTest::mouseClick(form->BitBtnZylinder, Qt::LeftButton);
+        QCOMPARE(errors.size(), std::size_t{1});
+        QCOMPARE(errors[0].caption, Application->Title());
+        QCOMPARE(errors[0].text, QStringLiteral("'Durchmesser/Länge' ist kein gültiger Gleitkommawert."));
+        QCOMPARE(form->PanelEingabe->Caption(), QStringLiteral("Werte zur Berechnung eines Zylinders!"));
+        QCOMPARE(form->Label1->Caption(), QStringLiteral("Durchmesser"));
+        QCOMPARE(form->Label2->Caption(), QStringLiteral("nicht benötigt"));
+        QCOMPARE(form->Eingabe2->Text(), QStringLiteral("0"));
+        QCOMPARE(form->AusgabeFlaeche->Text(), QString());
+        QCOMPARE(form->AusgabeVolumen->Text(), QString());
+        // The mouse put the focus on the button; the failed command left it.
+        QCOMPARE(focus(), form->BitBtnZylinder);
+    }
+
+    void results_data()
+    {
+        QTest::addColumn<QString>("solid");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QString>("surface");
+        QTest::addColumn<QString>("volume");
+        auto row = [](const char* tag, const char* s, const char* a, const char* h, const char* o,
+                      const char* v) {
+            QTest::newRow(tag) << QString(s) << QString(a) << QString(h) << QString::fromUtf8(o)
+                               << QString::fromUtf8(v);
+        };
+        row("cylinder 10/10", "Z", "10", "10", "471,2", "785,4");
+        row("cone 10/10", "K", "10", "10", "254,2", "261,8");
+        row("cube 2", "W", "2", "", "24,0", "8,0");
+        row("cube ignores an empty height", "W", "2", "", "24,0", "8,0");
+        row("zero cylinder", "Z", "0", "0", "0,0", "0,0");
+        row("zero cone", "K", ",", "0", "0,0", "0,0");
+        row("zero cube", "W", "0", "xyz", "0,0", "0,0");
+        row("negative cube", "W", "-2", "", "24,0", "-8,0");
+        row("negative cylinder", "Z", "-10", "10", "-157,1", "785,4");
+        row("tiny negative volume shows no sign", "W", "-0,3", "", "0,5", "0,0");
+        row("cube 2200", "W", "2200", "", "29040000,0", "1,0648E10");
+        row("cube 2000", "W", "2000", "", "24000000,0", "8000000000,0");
+        row("cube 1234,5", "W", "1234,5", "", "9143941,5", "1881365964,0");
+        row("blanks around a number", "W", " 10 ", "", "600,0", "1000,0");
+        row("exponent without digits", "W", "1E", "", "6,0", "1,0");
+    }
+
+    void results()
+    {
+        QFETCH(QString, solid);
+        QFETCH(QString, first);
+        QFETCH(QString, height);
+        QFETCH(QString, surface);
+        QFETCH(QString, volume);
+        form->Eingabe1->SetText(first);
+        form->Eingabe3->SetText(height);
+        form->Eingabe2->SetText("999");
+        key(solid.front().unicode(), Qt::AltModifier);
+        QVERIFY2(errors.empty(), qPrintable(lastError()));
+        QCOMPARE(form->AusgabeFlaeche->Text(), surface);
+        QCOMPARE(form->AusgabeVolumen->Text(), volume);
+        QCOMPARE(form->Eingabe1->Text(), first);
+        QCOMPARE(form->Eingabe2->Text(), QStringLiteral("0"));
+        QCOMPARE(focus(), form->Eingabe1);
+        QCOMPARE(form->Eingabe1->selectedText(), first);
+    }
+
+    void stateAfterEachCommand()
+    {
+        form->Eingabe1->SetText("10");
+        form->Eingabe3->SetText("10");
+        form->BitBtnKegel->click();
+        QCOMPARE(form->PanelEingabe->Caption(), QStringLiteral("Werte zur Berechnung eines Kegels!"));
+        QCOMPARE(form->Label1->Caption(), QStringLiteral("Durchmesser"));
+        QCOMPARE(form->Label2->Caption(), QStringLiteral("nicht benötigt"));
+        QCOMPARE(form->Label3->Caption(), QStringLiteral("Höhe"));
+        QCOMPARE(form->Eingabe3->Text(), QStringLiteral("10"));
+
+        form->BitBtnPyramide->click();
+        QCOMPARE(form->Label1->Caption(), QStringLiteral("Länge"));
+        QCOMPARE(form->Label3->Caption(), QStringLiteral("nicht benötigt"));
+        QCOMPARE(form->Eingabe3->Text(), QStringLiteral("0"));
+
+        // The cube left "0" as the height; the cylinder reads it.
+        form->BitBtnZylinder->click();
+        QVERIFY(errors.empty());
+        QCOMPARE(form->Label3->Caption(), QStringLiteral("nicht benötigt"));
+        QCOMPARE(form->AusgabeFlaeche->Text(), QStringLiteral("157,1"));
+        QCOMPARE(form->AusgabeVolumen->Text(), QStringLiteral("0,0"));
+        QCOMPARE(Hoehe, 0.0);
+
+        const double stored[] = {Durchmesser, Hoehe, Laenge, Oberflaeche, Volumen};
+        form->BitBtnNeu->click();
+        QCOMPARE(form->PanelEingabe->Caption(), QStringLiteral("Werte eingeben"));
+        QCOMPARE(form->Label1->Caption(), QString());
+        QCOMPARE(form->Label2->Caption(), QString());
+        QCOMPARE(form->Label3->Caption(), QStringLiteral("Höhe"));
+        QCOMPARE(form->Eingabe1->Text(), QStringLiteral("Durchmesser/Länge"));
+        QCOMPARE(form->Eingabe2->Text(), QStringLiteral("Breite"));
+        QCOMPARE(form->Eingabe3->Text(), QString());
+        QCOMPARE(form->AusgabeFlaeche->Text(), QString());
+        QCOMPARE(form->AusgabeVolumen->Text(), QString());
+        QCOMPARE(focus(), form->Eingabe1);
+        const double after[] = {Durchmesser, Hoehe, Laenge, Oberflaeche, Volumen};
+        QVERIFY(std::equal(std::begin(stored), std::end(stored), std::begin(after)));
+        QVERIFY(errors.empty());
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("solid");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("changedInputs"); // which stored inputs changed: D, H, L
+
+        auto row = [](const char* tag, const char* s, const char* a, const char* h, const char* m,
+                      const char* changed) {
+            QTest::newRow(tag) << QString(s) << QString::fromUtf8(a) << QString::fromUtf8(h)
+                               << QString::fromUtf8(m) << QString(changed);
+        };
+        row("empty height", "Z", "10", "", "'' ist kein gültiger Gleitkommawert.", "D");
+        row("first bad field named only", "K", "abc", "xyz", "'abc' ist kein gültiger Gleitkommawert.", "");
+        row("point under a German locale", "W", "2.5", "", "'2.5' ist kein gültiger Gleitkommawert.", "");
+        row("blank inside", "W", "1 0", "", "'1 0' ist kein gültiger Gleitkommawert.", "");
+        row("tab before digits", "W", "\t10", "", "'\t10' ist kein gültiger Gleitkommawert.", "");
+        row("blank after sign", "Z", "- 10", "1", "'- 10' ist kein gültiger Gleitkommawert.", "");
+        row("blank before exponent", "Z", "1 E3", "1", "'1 E3' ist kein gültiger Gleitkommawert.", "");
+        row("exponent too long", "Z", "1E5000", "1", "'1E5000' ist kein gültiger Gleitkommawert.", "");
+        row("beyond extended", "K", "2E4932", "1", "'2E4932' ist kein gültiger Gleitkommawert.", "");
+        row("diameter beyond double", "Z", "1E400", "abc", "Gleitkommaüberlauf.", "");
+        row("height beyond double", "K", "1", "-1E309", "Gleitkommaüberlauf.", "D");
+        row("cube volume", "W", "1E103", "", "Gleitkommaüberlauf.", "L");
+        row("cube surface", "W", "6E153", "", "Gleitkommaüberlauf.", "L");
+        row("cylinder surface", "Z", "2E154", "1", "Gleitkommaüberlauf.", "DH");
+        row("cylinder volume", "Z", "1E100", "1E120", "Gleitkommaüberlauf.", "DH");
+        row("cone volume", "K", "10", "1E307", "Gleitkommaüberlauf.", "DH");
+    }
+
+    void failures()
+    {
+        QFETCH(QString, solid);
+        QFETCH(QString, first);
+        QFETCH(QString, height);
+        QFETCH(QString, message);
+        QFETCH(QString, changedInputs);
+
+        // Earlier results of another solid stay on screen.
+        form->Eingabe1->SetText("3");
+        form->BitBtnPyramide->click();
+        QVERIFY(errors.empty());
+        const double d0 = Durchmesser, h0 = Hoehe, l0 = Laenge, v0 = Volumen;
+        form->Label3->SetCaption("Höhe");
+
+        form->Eingabe1->SetText(first);
+        form->Eingabe3->SetText(height);
+        form->Eingabe2->SetText("Breite");
+        form->BitBtnNeu->setFocus();
+        key(solid.front().unicode(), Qt::AltModifier);
+
+        QCOMPARE(errors.size(), std::size_t{1});
+        QCOMPARE(errors[0].text, message);
+        QCOMPARE(form->AusgabeFlaeche->Text(), QStringLiteral("54,0"));
+        QCOMPARE(form->AusgabeVolumen->Text(), QStringLiteral("27,0"));
+        QCOMPARE(form->Eingabe2->Text(), QStringLiteral("0"));
+        QCOMPARE(form->Eingabe1->Text(), first);
+        QCOMPARE(focus(), form->BitBtnNeu);
+        QCOMPARE(Durchmesser != d0, changedInputs.contains('D'));
+        QCOMPARE(Hoehe != h0, changedInputs.contains('H'));
+        QCOMPARE(Laenge != l0, changedInputs.contains('L'));
+        QCOMPARE(Volumen, v0);
+        if (solid == "W")
+            QCOMPARE(form->Label3->Caption(), QStringLiteral("nicht benötigt"));
+        else
+            QCOMPARE(form->Label3->Caption(), QStringLiteral("Höhe"));
+
+        // The window goes on working.
+        form->Eingabe1->SetText("10");
+        form->Eingabe3->SetText("10");
+        form->BitBtnZylinder->click();
+        QCOMPARE(errors.size(), std::size_t{1});
+        QCOMPARE(form->AusgabeFlaeche->Text(), QStringLiteral("471,2"));
+        QCOMPARE(form->AusgabeVolumen->Text(), QStringLiteral("785,4"));
+    }
+
+    void separatorOfTheLocaleInForce()
+    {
+        DecimalSeparator = u'.';
+        form->Eingabe1->SetText("10");
+        form->Eingabe3->SetText("10");
+        form->BitBtnZylinder->click();
+        QCOMPARE(form->AusgabeVolumen->Text(), QStringLiteral("785.4"));
+        form->Eingabe1->SetText("2,5");
+        form->BitBtnPyramide->click();
+        QCOMPARE(lastError(), QStringLiteral("'2,5' ist kein gültiger Gleitkommawert."));
+        form->Eingabe1->SetText("2.5");
+        form->BitBtnPyramide->click();
+        QCOMPARE(form->AusgabeFlaeche->Text(), QStringLiteral("37.5"));
+    }
+
+    void doubleClickIsTwoPresses()
+    {
+        int presses = 0;
+        form->BitBtnZylinder->OnClick = [&](TBitBtn*) { ++presses; };
+        // What a window system delivers for a double click: press, release,
+        // double-click press, release.
+        const QPoint at(20, 20);
+        QTest::mousePress(form->BitBtnZylinder, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(form->BitBtnZylinder, Qt::LeftButton, {}, at);
+        QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(at),
+                                form->BitBtnZylinder->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                                Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->BitBtnZylinder, &doubleClick);
+        QTest::mouseRelease(form->BitBtnZylinder, Qt::LeftButton, {}, at);
+        QCOMPARE(presses, 2);
+    }
+
+    void theOutputFieldsAcceptTyping()
+    {
+        form->AusgabeFlaeche->setFocus();
+        QTest::keyClicks(form->AusgabeFlaeche, "12");
+        QCOMPARE(form->AusgabeFlaeche->Text(), QStringLiteral("12"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    TApplication application(argc, argv);
+    Form1Test test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_form1.moc"

@@ -1,0 +1,87 @@
+#include "Unit1.h"
+
+#include "Formeln.h"
+#include "Zahlen.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+// Reads a field, converts it and stores it before anything else is read.
+void LiesEin(const TEdit* feld, double& ziel)
+{
+    SpeichereEingabe(ziel, TextZuZahl(View(feld->Text())));
+}
+} // namespace
+
+TForm1::TForm1()
+    : TForm(Form1Description), Panel1(Control<TPanel>("Panel1")),
+      BitBtnPyramide(Control<TBitBtn>("BitBtnPyramide")),
+      BitBtnZylinder(Control<TBitBtn>("BitBtnZylinder")),
+      BitBtnKegel(Control<TBitBtn>("BitBtnKegel")), Label1(Control<TLabel>("Label1")),
+      Eingabe1(Control<TEdit>("Eingabe1")), Label2(Control<TLabel>("Label2")),
+      Eingabe3(Control<TEdit>("Eingabe3")), Label3(Control<TLabel>("Label3")),
+      Eingabe2(Control<TEdit>("Eingabe2")), Label4(Control<TLabel>("Label4")),
+      AusgabeFlaeche(Control<TEdit>("AusgabeFlaeche")), Label5(Control<TLabel>("Label5")),
+      AusgabeVolumen(Control<TEdit>("AusgabeVolumen")), Label6(Control<TLabel>("Label6")),
+      Label7(Control<TLabel>("Label7")), Label8(Control<TLabel>("Label8")),
+      BitBtnRechne(Control<TBitBtn>("BitBtnRechne")),
+      PanelEingabe(Control<TPanel>("PanelEingabe")), BitBtnNeu(Control<TBitBtn>("BitBtnNeu"))
+{
+}
+
+void TForm1::BitBtnZylinderClick(TObject*)
+{
+    PanelEingabe->SetCaption(QStringLiteral("Werte zur Berechnung eines Zylinders!"));
+    Label1->SetCaption(QStringLiteral("Durchmesser"));
+    Label2->SetCaption(QStringLiteral("nicht benötigt"));
+    Eingabe2->SetText(QStringLiteral("0"));
+    LiesEin(Eingabe1, Durchmesser);
+    LiesEin(Eingabe3, Hoehe);
+    BerechneZylinder();
+    AusgabeFlaeche->SetText(ToQString(ZahlZuText(Oberflaeche)));
+    AusgabeVolumen->SetText(ToQString(ZahlZuText(Volumen)));
+    Eingabe1->SetFocus();
+}
+
+void TForm1::BitBtnKegelClick(TObject*)
+{
+    PanelEingabe->SetCaption(QStringLiteral("Werte zur Berechnung eines Kegels!"));
+    Label1->SetCaption(QStringLiteral("Durchmesser"));
+    Label2->SetCaption(QStringLiteral("nicht benötigt"));
+    Eingabe2->SetText(QStringLiteral("0"));
+    LiesEin(Eingabe1, Durchmesser);
+    LiesEin(Eingabe3, Hoehe);
+    BerechneKegel();
+    AusgabeFlaeche->SetText(ToQString(ZahlZuText(Oberflaeche)));
+    AusgabeVolumen->SetText(ToQString(ZahlZuText(Volumen)));
+    Eingabe1->SetFocus();
+}
+
+void TForm1::BitBtnPyramideClick(TObject*)
+{
+    PanelEingabe->SetCaption(QStringLiteral("Werte zur Berechnung eines Würfels!"));
+    Label1->SetCaption(QStringLiteral("Länge"));
+    Label2->SetCaption(QStringLiteral("nicht benötigt"));
+    Eingabe2->SetText(QStringLiteral("0"));
+    Label3->SetCaption(QStringLiteral("nicht benötigt"));
+    Eingabe3->SetText(QStringLiteral("0"));
+    LiesEin(Eingabe1, Laenge);
+    BerechneWuerfel();
+    AusgabeFlaeche->SetText(ToQString(ZahlZuText(Oberflaeche)));
+    AusgabeVolumen->SetText(ToQString(ZahlZuText(Volumen)));
+    Eingabe1->SetFocus();
+}
+
+void TForm1::BitBtnNeuClick(TObject*)
+{
+    PanelEingabe->SetCaption(QStringLiteral("Werte eingeben"));
+    Label1->SetCaption(QString());
+    Eingabe1->SetText(QStringLiteral("Durchmesser/Länge"));
+    Label2->SetCaption(QString());
+    Eingabe2->SetText(QStringLiteral("Breite"));
+    Label3->SetCaption(QStringLiteral("Höhe"));
+    Eingabe3->SetText(QString());
+    AusgabeFlaeche->SetText(QString());
+    AusgabeVolumen->SetText(QString());
+    Eingabe1->SetFocus();
+}
