@@ -38,7 +38,7 @@ TApplication::TApplication(int& argc, char** argv)
     fpmode::Install();
 
     title_ = TitleFromPath(QCoreApplication::applicationFilePath());
-    QGuiApplication::setDesktopFileName(QStringLiteral("koerper"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("de.koerper.Koerper"));
     QApplication::setWindowIcon(ApplicationIcon());
     app_->installEventFilter(this);
     Application = this;

@@ -14,7 +14,7 @@ class QWidget;
 // main window and the message loop.
 class TApplication : public QObject {
     Q_OBJECT
-public:
+  public:
     // Runs the start-up: floating-point mode, error classes, decimal
     // separator, toolkit application object with title and icon.
     TApplication(int& argc, char** argv);
@@ -40,10 +40,10 @@ public:
     static QString TitleFromPath(const QString& programPath);
     static char16_t SeparatorFrom(const QString& decimalSymbol);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void Adopt(QWidget* form);
 
     std::unique_ptr<QApplication> app_;

@@ -26,15 +26,14 @@ QString WithFullStop(const QString& message)
     return message;
 }
 
-QString StartupFailureText(const Exception& error, const QString& moduleName,
-                           std::uintptr_t offset)
+QString StartupFailureText(const Exception& error, const QString& moduleName, std::uintptr_t offset)
 {
     const QString message = ToQString(error.Message());
     const bool needsStop = !message.isEmpty() && !message.endsWith(u'.');
     return QStringLiteral("Exception %1 in Modul %2 bei %3.\n%4%5\n")
         .arg(QString::fromLatin1(error.ClassName()), moduleName,
-             QStringLiteral("%1").arg(static_cast<qulonglong>(offset & 0xFFFFFFFFU), 8, 16,
-                                      QLatin1Char('0'))
+             QStringLiteral("%1")
+                 .arg(static_cast<qulonglong>(offset & 0xFFFFFFFFU), 8, 16, QLatin1Char('0'))
                  .toUpper(),
              message, needsStop ? QStringLiteral(".") : QString());
 }

@@ -6,7 +6,7 @@
 // The program's error classes. Messages are kept as UTF-16 so a rejected
 // field text travels into the message box exactly as the user typed it.
 class Exception {
-public:
+  public:
     // Out of line so it can note where in the program the error was raised.
     explicit Exception(std::u16string message);
     virtual ~Exception() = default;
@@ -18,16 +18,16 @@ public:
     // The code address that raised the error, for the start-up failure report.
     const void* Address() const noexcept { return address_; }
 
-private:
+  private:
     std::u16string message_;
     const void* address_;
 };
 
-#define KOERPER_EXCEPTION_CLASS(Name, Base)                                    \
-    class Name : public Base {                                                 \
-    public:                                                                    \
-        using Base::Base;                                                      \
-        const char* ClassName() const noexcept override { return #Name; }      \
+#define KOERPER_EXCEPTION_CLASS(Name, Base)                                                        \
+    class Name : public Base {                                                                     \
+      public:                                                                                      \
+        using Base::Base;                                                                          \
+        const char* ClassName() const noexcept override { return #Name; }                          \
     }
 
 KOERPER_EXCEPTION_CLASS(EConvertError, Exception);

@@ -6,11 +6,11 @@
 #include "Unit1.h"
 #include "Zahlen.h"
 
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QMouseEvent>
-#include <QWindow>
 #include <QTest>
+#include <QWindow>
 
 #include <algorithm>
 #include <vector>
@@ -37,7 +37,7 @@ class Form1Test : public QObject {
     void typeInto(TEdit* edit, const QString& text) { edit->setText(text); }
     QString lastError() const { return errors.empty() ? QString() : errors.back().text; }
 
-private slots:
+  private slots:
     void initTestCase()
     {
         SetErrorPresenter([this](const QString& caption, const QString& text) {
@@ -185,7 +185,7 @@ private slots:
     void tabVisitsTheTabStopsInOrderAndWraps()
     {
         const std::vector<QWidget*> order = {
-            form->BitBtnZylinder, form->BitBtnKegel,     form->Eingabe1,       form->Eingabe3,
+            form->BitBtnZylinder, form->BitBtnKegel,    form->Eingabe1,       form->Eingabe3,
             form->Eingabe2,       form->AusgabeFlaeche, form->AusgabeVolumen, form->BitBtnRechne,
             form->BitBtnNeu,      form->BitBtnPyramide};
         for (QWidget* expected : order) {
@@ -214,7 +214,8 @@ private slots:
         QTest::newRow("right from close") << "BitBtnRechne" << int(Qt::Key_Right) << "PanelEingabe";
         QTest::newRow("down from reset") << "BitBtnNeu" << int(Qt::Key_Down) << "Panel1";
         QTest::newRow("left from cube") << "BitBtnPyramide" << int(Qt::Key_Left) << "Panel1";
-        QTest::newRow("up from cylinder") << "BitBtnZylinder" << int(Qt::Key_Up) << "BitBtnPyramide";
+        QTest::newRow("up from cylinder")
+            << "BitBtnZylinder" << int(Qt::Key_Up) << "BitBtnPyramide";
         QTest::newRow("right from cone") << "BitBtnKegel" << int(Qt::Key_Right) << "Eingabe1";
         QTest::newRow("right from a panel") << "PanelEingabe" << int(Qt::Key_Right) << "BitBtnNeu";
     }
@@ -290,8 +291,10 @@ private slots:
         row("Enter on cube", "BitBtnPyramide", Qt::Key_Return, none, cube);
         row("keypad Enter on cone", "BitBtnKegel", Qt::Key_Enter, int(Qt::KeypadModifier), cone);
         row("Space on cylinder", "BitBtnZylinder", Qt::Key_Space, none, cylinder);
-        row("Shift+Enter on a button", "BitBtnPyramide", Qt::Key_Return, int(Qt::ShiftModifier), start);
-        row("Ctrl+Enter on a button", "BitBtnPyramide", Qt::Key_Return, int(Qt::ControlModifier), start);
+        row("Shift+Enter on a button", "BitBtnPyramide", Qt::Key_Return, int(Qt::ShiftModifier),
+            start);
+        row("Ctrl+Enter on a button", "BitBtnPyramide", Qt::Key_Return, int(Qt::ControlModifier),
+            start);
         row("Alt+Enter on a button", "BitBtnPyramide", Qt::Key_Return, alt, start);
         row("Enter in a field", "Eingabe3", Qt::Key_Return, none, start);
         row("Escape on a button", "BitBtnPyramide", Qt::Key_Escape, none, start);
@@ -379,8 +382,10 @@ private slots:
         QTest::mouseClick(form->BitBtnZylinder, Qt::LeftButton);
         QCOMPARE(errors.size(), std::size_t{1});
         QCOMPARE(errors[0].caption, Application->Title());
-        QCOMPARE(errors[0].text, QStringLiteral("'Durchmesser/Länge' ist kein gültiger Gleitkommawert."));
-        QCOMPARE(form->PanelEingabe->Caption(), QStringLiteral("Werte zur Berechnung eines Zylinders!"));
+        QCOMPARE(errors[0].text,
+                 QStringLiteral("'Durchmesser/Länge' ist kein gültiger Gleitkommawert."));
+        QCOMPARE(form->PanelEingabe->Caption(),
+                 QStringLiteral("Werte zur Berechnung eines Zylinders!"));
         QCOMPARE(form->Label1->Caption(), QStringLiteral("Durchmesser"));
         QCOMPARE(form->Label2->Caption(), QStringLiteral("nicht benötigt"));
         QCOMPARE(form->Eingabe2->Text(), QStringLiteral("0"));
@@ -444,7 +449,8 @@ private slots:
         form->Eingabe1->SetText("10");
         form->Eingabe3->SetText("10");
         form->BitBtnKegel->click();
-        QCOMPARE(form->PanelEingabe->Caption(), QStringLiteral("Werte zur Berechnung eines Kegels!"));
+        QCOMPARE(form->PanelEingabe->Caption(),
+                 QStringLiteral("Werte zur Berechnung eines Kegels!"));
         QCOMPARE(form->Label1->Caption(), QStringLiteral("Durchmesser"));
         QCOMPARE(form->Label2->Caption(), QStringLiteral("nicht benötigt"));
         QCOMPARE(form->Label3->Caption(), QStringLiteral("Höhe"));
@@ -494,14 +500,19 @@ private slots:
                                << QString::fromUtf8(m) << QString(changed);
         };
         row("empty height", "Z", "10", "", "'' ist kein gültiger Gleitkommawert.", "D");
-        row("first bad field named only", "K", "abc", "xyz", "'abc' ist kein gültiger Gleitkommawert.", "");
-        row("point under a German locale", "W", "2.5", "", "'2.5' ist kein gültiger Gleitkommawert.", "");
+        row("first bad field named only", "K", "abc", "xyz",
+            "'abc' ist kein gültiger Gleitkommawert.", "");
+        row("point under a German locale", "W", "2.5", "",
+            "'2.5' ist kein gültiger Gleitkommawert.", "");
         row("blank inside", "W", "1 0", "", "'1 0' ist kein gültiger Gleitkommawert.", "");
         row("tab before digits", "W", "\t10", "", "'\t10' ist kein gültiger Gleitkommawert.", "");
         row("blank after sign", "Z", "- 10", "1", "'- 10' ist kein gültiger Gleitkommawert.", "");
-        row("blank before exponent", "Z", "1 E3", "1", "'1 E3' ist kein gültiger Gleitkommawert.", "");
-        row("exponent too long", "Z", "1E5000", "1", "'1E5000' ist kein gültiger Gleitkommawert.", "");
-        row("beyond extended", "K", "2E4932", "1", "'2E4932' ist kein gültiger Gleitkommawert.", "");
+        row("blank before exponent", "Z", "1 E3", "1", "'1 E3' ist kein gültiger Gleitkommawert.",
+            "");
+        row("exponent too long", "Z", "1E5000", "1", "'1E5000' ist kein gültiger Gleitkommawert.",
+            "");
+        row("beyond extended", "K", "2E4932", "1", "'2E4932' ist kein gültiger Gleitkommawert.",
+            "");
         row("diameter beyond double", "Z", "1E400", "abc", "Gleitkommaüberlauf.", "");
         row("height beyond double", "K", "1", "-1E309", "Gleitkommaüberlauf.", "D");
         row("cube volume", "W", "1E103", "", "Gleitkommaüberlauf.", "L");

@@ -26,13 +26,12 @@ Stored Snapshot()
 {
     if (std::memcmp(&expected, &actual, sizeof expected) == 0)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "expected " << std::hexfloat << expected << " got " << actual << std::defaultfloat
-           << " (" << actual << ")";
+    return ::testing::AssertionFailure() << "expected " << std::hexfloat << expected << " got "
+                                         << actual << std::defaultfloat << " (" << actual << ")";
 }
 
 class FormelnTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         fpmode::Install();
@@ -92,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{Koerper::Kegel, 10, -20, 402.36777492512459, -523.59877559829886},
         Case{Koerper::Wuerfel, -3, 0, 54, -27},
         // Zero lengths.
-        Case{Koerper::Zylinder, 0, 7, 0, 0},
-        Case{Koerper::Zylinder, 5, 0, 39.269908169872416, 0},
+        Case{Koerper::Zylinder, 0, 7, 0, 0}, Case{Koerper::Zylinder, 5, 0, 39.269908169872416, 0},
         Case{Koerper::Kegel, 5, 0, 39.269908169872416, 0}, Case{Koerper::Wuerfel, 0, 0, 0, 0},
         // Results below the double range become zero or subnormal silently.
         Case{Koerper::Zylinder, 1e-200, 1e-200, 0, 0},

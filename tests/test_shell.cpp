@@ -44,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Title,
                          ::testing::Values(TextCase{"/usr/bin/Koerper", "Koerper"},
                                            TextCase{"/opt/RECHNER.V2.EXE", "Rechner"},
                                            TextCase{"/opt/rechner.exe", "rechner"},
-                                           TextCase{"/a.b/KÖRPER", "Körper"},
-                                           TextCase{"x", "x"}));
+                                           TextCase{"/a.b/KÖRPER", "Körper"}, TextCase{"x", "x"}));
 
 TEST(DecimalSeparator, IsTheLocalesSymbolWhenItIsOneCharacter)
 {

@@ -55,6 +55,7 @@ void TPanel::SetCaption(const QString& caption)
     if (caption == caption_)
         return;
     caption_ = caption;
+    setAccessibleName(StripAccelerator(caption));
     update();
 }
 

@@ -14,24 +14,26 @@ using TObject = QObject;
 // Field texts cross into the core as UTF-16 without any re-encoding.
 inline std::u16string_view View(const QString& text)
 {
-    return {reinterpret_cast<const char16_t*>(text.constData()), static_cast<std::size_t>(text.size())};
+    return {reinterpret_cast<const char16_t*>(text.constData()),
+            static_cast<std::size_t>(text.size())};
 }
 inline QString ToQString(std::u16string_view text)
 {
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+    return QString(reinterpret_cast<const QChar*>(text.data()),
+                   static_cast<qsizetype>(text.size()));
 }
 
 // A line of text drawn on the window's surface; always as large as its
 // caption, so it grows and shrinks on its right and bottom sides.
 class TLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit TLabel(QWidget* parent);
     QString Caption() const { return caption_; }
     void SetCaption(const QString& caption);
     void AdjustSize();
 
-private:
+  private:
     QString caption_;
 };
 
@@ -39,15 +41,15 @@ private:
 // the arrow keys, never from Tab or the mouse, and shows no focus mark.
 class TPanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TPanel(QWidget* parent);
     QString Caption() const { return caption_; }
     void SetCaption(const QString& caption);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QString caption_;
 };
 
@@ -55,13 +57,13 @@ private:
 // its whole text; entered by a mouse click it does not.
 class TEdit : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     explicit TEdit(QWidget* parent);
     QString Text() const { return text(); }
     void SetText(const QString& text);
     void SetFocus();
 
-protected:
+  protected:
     void focusInEvent(QFocusEvent* event) override;
 };
 
@@ -71,7 +73,7 @@ enum class TBitBtnKind { bkIgnore, bkRetry, bkClose };
 // is dispatched by the form, not by the toolkit's mnemonics.
 class TBitBtn : public QPushButton {
     Q_OBJECT
-public:
+  public:
     explicit TBitBtn(QWidget* parent);
 
     TBitBtnKind Kind() const { return kind_; }
@@ -86,10 +88,10 @@ public:
     std::function<void(TBitBtn*)> OnClick;
     void Press();
 
-protected:
+  protected:
     void initStyleOption(QStyleOptionButton* option) const override;
 
-private:
+  private:
     TBitBtnKind kind_ = TBitBtnKind::bkIgnore;
 };
 

@@ -125,6 +125,8 @@ void TForm::Build(const FormDescription& description)
         }
         }
         control->setObjectName(QString::fromLatin1(d.Name));
+        if (d.AccessibleName)
+            control->setAccessibleName(QString::fromUtf16(d.AccessibleName));
         if (d.FontHeight != 0)
             control->setFont(DescriptionFont(description.FontName, d.FontHeight));
         const QRect geometry(Scale(d.Left, measured, designed), Scale(d.Top, measured, designed),
@@ -142,9 +144,10 @@ void TForm::Build(const FormDescription& description)
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [order, control] : tabbed) {
         tabOrder_.push_back(control);
-        const auto found =
-            std::find_if(description.Controls.begin(), description.Controls.end(),
-                         [&](const ControlDescription& d) { return control->objectName() == QLatin1String(d.Name); });
+        const auto found = std::find_if(description.Controls.begin(), description.Controls.end(),
+                                        [&](const ControlDescription& d) {
+                                            return control->objectName() == QLatin1String(d.Name);
+                                        });
         tabStop_.push_back(found != description.Controls.end() && found->TabStop);
     }
 

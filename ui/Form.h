@@ -20,21 +20,22 @@ struct ControlDescription {
     const char* Name;
     ControlClass Class;
     int Left, Top, Width, Height;
-    int FontHeight;        // negative: character height in pixels; 0: the form's font
-    const char16_t* Text;  // caption or text; nullptr: none of its own
-    int TabOrder;          // -1 for labels, which have none
+    int FontHeight;       // negative: character height in pixels; 0: the form's font
+    const char16_t* Text; // caption or text; nullptr: none of its own
+    int TabOrder;         // -1 for labels, which have none
     bool TabStop;
-    TBitBtnKind Kind;      // buttons only
-    TNotifyEvent OnClick;  // buttons only; nullptr: none
+    TBitBtnKind Kind;               // buttons only
+    TNotifyEvent OnClick;           // buttons only; nullptr: none
+    const char16_t* AccessibleName; // nullptr: the caption
 };
 
 struct FormDescription {
     const char16_t* Caption;
-    int Left, Top, Width, Height;  // outer geometry, frame included
+    int Left, Top, Width, Height; // outer geometry, frame included
     const char* FontName;
     int FontHeight;
     int PixelsPerInch;
-    int TextHeight;  // height of "0" in the form's font at PixelsPerInch
+    int TextHeight; // height of "0" in the form's font at PixelsPerInch
     std::span<const ControlDescription> Controls;
 };
 
@@ -43,7 +44,7 @@ struct FormDescription {
 // Enter, Escape and accelerators offered in creation order.
 class TForm : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TForm(const FormDescription& description);
     ~TForm() override;
 
@@ -61,12 +62,12 @@ public:
     // The font used for a control whose description gives this height.
     static QFont DescriptionFont(const char* name, int fontHeight);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
 
-private:
+  private:
     void Build(const FormDescription& description);
     bool HandleKey(QKeyEvent* event);
     void MoveFocus(QWidget* from, bool forward, bool tabStopsOnly);
@@ -76,7 +77,7 @@ private:
     QWidget* canvas_ = nullptr;
     std::vector<QWidget*> creationOrder_;
     std::vector<QWidget*> tabOrder_;
-    std::vector<char> tabStop_;  // parallel to tabOrder_
+    std::vector<char> tabStop_; // parallel to tabOrder_
     QHash<QByteArray, QWidget*> byName_;
     QSize outerSize_;
     bool shownOnce_ = false;

@@ -24,8 +24,8 @@ TForm1::TForm1()
       AusgabeFlaeche(Control<TEdit>("AusgabeFlaeche")), Label5(Control<TLabel>("Label5")),
       AusgabeVolumen(Control<TEdit>("AusgabeVolumen")), Label6(Control<TLabel>("Label6")),
       Label7(Control<TLabel>("Label7")), Label8(Control<TLabel>("Label8")),
-      BitBtnRechne(Control<TBitBtn>("BitBtnRechne")),
-      PanelEingabe(Control<TPanel>("PanelEingabe")), BitBtnNeu(Control<TBitBtn>("BitBtnNeu"))
+      BitBtnRechne(Control<TBitBtn>("BitBtnRechne")), PanelEingabe(Control<TPanel>("PanelEingabe")),
+      BitBtnNeu(Control<TBitBtn>("BitBtnNeu"))
 {
 }
 

@@ -5,7 +5,7 @@
 // The program's one window.
 class TForm1 : public TForm {
     Q_OBJECT
-public:
+  public:
     TForm1();
 
     TPanel* Panel1;
