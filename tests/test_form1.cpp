@@ -368,10 +368,9 @@ class Form1Test : public QObject {
             QTest::mouseClick(form->BitBtnRechne, Qt::LeftButton);
         // Closing the only window is what ends the loop.
         QVERIFY(!form->isVisible());
-        QVERIFY(QApplication::topLevelWindows().isEmpty() ||
-                std::none_of(QApplication::topLevelWindows().begin(),
-                             QApplication::topLevelWindows().end(),
-                             [](QWindow* w) { return w->isVisible(); }));
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        QVERIFY(std::none_of(windows.begin(), windows.end(),
+                             [](const QWindow* w) { return w->isVisible(); }));
         QVERIFY(errors.empty());
     }
 
