@@ -12,6 +12,8 @@
 #include <new>
 
 namespace {
+constexpr qsizetype kLongMessage = 400;
+
 ErrorPresenter& Presenter()
 {
     static ErrorPresenter presenter;
@@ -50,7 +52,17 @@ void PresentError(const QString& caption, const QString& text)
         return;
     }
     QPointer<QWidget> active = QApplication::activeWindow();
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, active);
+    QMessageBox box(QMessageBox::Critical, caption, QString(), QMessageBox::Ok, active);
+    box.setTextFormat(Qt::PlainText);
+    if (text.size() <= kLongMessage) {
+        box.setText(text);
+    } else {
+        // Laying out a huge text would stall the program; the box shows its
+        // ends and keeps the whole message under "Details".
+        box.setText(text.left(kLongMessage / 2) + QStringLiteral(" … ") +
+                    text.right(kLongMessage / 4));
+        box.setDetailedText(text);
+    }
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
     if (active)

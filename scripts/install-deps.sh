@@ -8,7 +8,7 @@ packages=(build-essential cmake ninja-build qt6-base-dev fonts-dejavu-core fonts
 case "$purpose" in
 run) ;;
 test)
-  packages+=(libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3
+  packages+=(locales libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3
              desktop-file-utils appstream clang libclang-rt-14-dev)
   ;;
 bench)
@@ -20,14 +20,23 @@ bench)
   ;;
 esac
 
+# The conversions must ignore the process locale even under a German one,
+# which the tests therefore need installed.
+need_locale() { [ "$purpose" = test ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; }
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if need_locale; then
+  $sudo sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+  $sudo locale-gen >/dev/null
+fi

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 
+#include <limits>
+
 QString StripAccelerator(const QString& caption)
 {
     QString drawn;
@@ -85,6 +87,9 @@ void TPanel::paintEvent(QPaintEvent*)
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // The field itself limits nothing; the toolkit's default would cut a
+    // pasted text at 32767 characters.
+    setMaxLength(std::numeric_limits<int>::max());
 }
 
 void TEdit::SetText(const QString& text)

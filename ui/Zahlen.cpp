@@ -1,0 +1,300 @@
+#include "Zahlen.h"
+
+#include "Exceptions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cfenv>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+#include <string>
+#include <string_view>
+
+char16_t DecimalSeparator = u'.';
+
+namespace {
+
+bool IsBlank(char16_t c)
+{
+    return c == u' ';
+}
+
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Saves the floating-point environment and errno, masks every condition and
+// rounds to nearest while alive; puts everything back on the way out, so the
+// run's flag-based fault check never sees what a conversion did.
+class QuietFloatingPoint {
+  public:
+    QuietFloatingPoint() : savedErrno_(errno)
+    {
+        std::feholdexcept(&saved_);
+        std::fesetround(FE_TONEAREST);
+    }
+    ~QuietFloatingPoint()
+    {
+        std::fesetenv(&saved_);
+        errno = savedErrno_;
+    }
+    QuietFloatingPoint(const QuietFloatingPoint&) = delete;
+    QuietFloatingPoint& operator=(const QuietFloatingPoint&) = delete;
+
+  private:
+    std::fenv_t saved_;
+    int savedErrno_;
+};
+
+// The exact decimal digits of the largest finite Extended, an integer.
+const std::string& LargestExtendedDigits()
+{
+    static const std::string digits = [] {
+        std::string text(std::numeric_limits<Extended>::max_exponent10 + 8, '\0');
+        const auto result =
+            std::to_chars(text.data(), text.data() + text.size(),
+                          std::numeric_limits<Extended>::max(), std::chars_format::fixed, 0);
+        text.resize(static_cast<std::size_t>(result.ptr - text.data()));
+        return text;
+    }();
+    return digits;
+}
+
+// Whether 0.<digits> * 10^pointExponent exceeds the largest finite Extended.
+// digits starts with a non-zero digit and is no longer than that number's.
+bool ExceedsExtended(std::string_view digits, std::int64_t pointExponent)
+{
+    const std::string& largest = LargestExtendedDigits();
+    const auto largestExponent = static_cast<std::int64_t>(largest.size());
+    if (pointExponent != largestExponent)
+        return pointExponent > largestExponent;
+    // Same length of integer part: the first differing digit decides; a
+    // shorter string with an equal prefix is smaller or equal.
+    return std::string_view(largest).substr(0, digits.size()) < digits;
+}
+
+locale_t CLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    if (locale == locale_t{})
+        throw OutOfMemoryError();
+    return locale;
+}
+
+[[noreturn]] void RaiseInvalid(std::u16string_view text)
+{
+    // Only the template's own %s is replaced; the user's text goes in as is.
+    const std::u16string_view pattern = messages::invalidFloat;
+    const std::size_t at = pattern.find(u"%s");
+    std::u16string message;
+    message.reserve(pattern.size() + text.size());
+    message.append(pattern.substr(0, at));
+    message.append(text);
+    message.append(pattern.substr(at + 2));
+    throw EConvertError(std::move(message));
+}
+
+} // namespace
+
+Extended TextZuZahl(std::u16string_view text, char16_t separator)
+{
+    const QuietFloatingPoint quiet;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n && IsBlank(text[i]))
+        ++i;
+
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+
+    const std::size_t mantissaStart = i;
+    const std::size_t integerStart = i;
+    while (i < n && IsDigit(text[i]))
+        ++i;
+    const std::size_t integerEnd = i;
+    std::size_t fractionStart = i;
+    std::size_t fractionEnd = i;
+    if (i < n && text[i] == separator) {
+        ++i;
+        fractionStart = i;
+        while (i < n && IsDigit(text[i]))
+            ++i;
+        fractionEnd = i;
+    }
+    if (i == mantissaStart)
+        RaiseInvalid(text);
+
+    int exponent = 0;
+    if (i < n && (text[i] == u'E' || text[i] == u'e')) {
+        ++i;
+        bool exponentNegative = false;
+        if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+            exponentNegative = text[i] == u'-';
+            ++i;
+        }
+        // A digit still waiting once the value has reached 500 is left over
+        // and fails the end-of-text check below.
+        while (i < n && IsDigit(text[i]) && exponent < 500) {
+            exponent = exponent * 10 + (text[i] - u'0');
+            ++i;
+        }
+        if (exponentNegative)
+            exponent = -exponent;
+    }
+
+    while (i < n && IsBlank(text[i]))
+        ++i;
+    if (i != n)
+        RaiseInvalid(text);
+
+    // All mantissa digits form one whole number; its leading zeros do not
+    // count.
+    const std::size_t fractionLength = fractionEnd - fractionStart;
+    std::size_t firstSignificant = integerStart;
+    while (firstSignificant < integerEnd && text[firstSignificant] == u'0')
+        ++firstSignificant;
+    std::size_t significantCount = (integerEnd - firstSignificant) + fractionLength;
+    if (firstSignificant == integerEnd) {
+        firstSignificant = fractionStart;
+        while (firstSignificant < fractionEnd && text[firstSignificant] == u'0')
+            ++firstSignificant;
+        significantCount = fractionEnd - firstSignificant;
+    }
+    const Extended zero = negative ? -0.0L : 0.0L;
+    if (significantCount == 0)
+        return zero;
+
+    // Checked on the count first, so a huge pasted text costs one pass.
+    if (significantCount > LargestExtendedDigits().size())
+        RaiseInvalid(text);
+
+    std::string digits;
+    digits.reserve(significantCount);
+    for (std::size_t k = firstSignificant; k < integerEnd; ++k)
+        digits.push_back(static_cast<char>(text[k]));
+    for (std::size_t k = std::max(firstSignificant, fractionStart); k < fractionEnd; ++k)
+        digits.push_back(static_cast<char>(text[k]));
+    if (ExceedsExtended(digits, static_cast<std::int64_t>(digits.size())))
+        RaiseInvalid(text);
+
+    // value = 0.<digits> * 10^pointExponent
+    const std::int64_t pointExponent = static_cast<std::int64_t>(digits.size()) + exponent -
+                                       static_cast<std::int64_t>(fractionLength);
+    if (ExceedsExtended(digits, pointExponent))
+        RaiseInvalid(text);
+    // Far below the smallest subnormal Extended (about 3.6E-4951).
+    if (pointExponent < -5000)
+        return zero;
+
+    const std::string normalised = "0." + digits + "e" + std::to_string(pointExponent);
+    // The double nearest to the text, so that storing the number as a double
+    // rounds nothing again (a second rounding through Extended could miss the
+    // nearest double). Only where no double is near, above the double range
+    // or below half its smallest subnormal, the nearest Extended; storing
+    // that gives the same overflow or zero.
+    const double nearest = strtod_l(normalised.c_str(), nullptr, CLocale());
+    const Extended magnitude = std::isinf(nearest) || nearest == 0
+                                   ? strtold_l(normalised.c_str(), nullptr, CLocale())
+                                   : Extended{nearest};
+    if (!std::isfinite(magnitude))
+        RaiseInvalid(text);
+    return negative ? -magnitude : magnitude;
+}
+
+std::u16string ZahlZuText(double value, char16_t separator)
+{
+    const QuietFloatingPoint quiet;
+    if (std::isnan(value))
+        return u"NAN";
+    if (std::isinf(value))
+        return value < 0 ? u"-INF" : u"INF";
+
+    const std::u16string zeroText{u'0', separator, u'0'};
+    if (value == 0)
+        return zeroText;
+
+    // The exact decimal expansion: a double never has more than 767
+    // significant digits, so this precision rounds nothing.
+    constexpr int exactPrecision = 766;
+    char expansion[exactPrecision + 16];
+    const std::to_chars_result converted =
+        std::to_chars(expansion, expansion + sizeof expansion, std::fabs(value),
+                      std::chars_format::scientific, exactPrecision);
+    // d.ddd...e[+-]xx
+    const std::string_view expansionText(expansion,
+                                         static_cast<std::size_t>(converted.ptr - expansion));
+    const std::size_t exponentMark = expansionText.find('e');
+    const std::string_view exponentText = expansionText.substr(exponentMark + 1);
+    int exponent = 0; // of the first significant digit
+    std::from_chars(exponentText.data() + (exponentText.front() == '+' ? 1 : 0),
+                    exponentText.data() + exponentText.size(), exponent);
+    std::string significant;
+    significant.reserve(exactPrecision + 1);
+    significant.push_back(expansionText.front());
+    significant.append(expansionText.substr(2, exponentMark - 2));
+
+    // Digits kept: down to the tenths below 10^9, ten significant digits
+    // from 10^9 on (that is down to the units between 10^9 and 10^10).
+    const int kept = std::min(exponent + 2, 10);
+    if (kept < 0)
+        return zeroText;
+    std::string rounded = significant.substr(0, static_cast<std::size_t>(kept));
+    // Exact digits, so a first dropped digit of 5 or more means at least
+    // half a step: round up.
+    if (significant[static_cast<std::size_t>(kept)] >= '5') {
+        std::size_t k = rounded.size();
+        while (k > 0 && rounded[k - 1] == '9') {
+            rounded[k - 1] = '0';
+            --k;
+        }
+        if (k == 0)
+            rounded.insert(rounded.begin(), '1');
+        else
+            ++rounded[k - 1];
+    }
+    if (rounded.empty())
+        return zeroText;
+
+    // rounded * 10^unitExponent is the rounded magnitude.
+    const int unitExponent = exponent + 1 - kept;
+    const int leadExponent = unitExponent + static_cast<int>(rounded.size()) - 1;
+
+    std::u16string out;
+    if (value < 0)
+        out.push_back(u'-');
+    const auto appendDigits = [&out](std::string_view ascii) {
+        out.append(ascii.begin(), ascii.end());
+    };
+    const std::string_view digits = rounded;
+    if (leadExponent < 10) {
+        if (unitExponent < 0) {
+            appendDigits(digits.size() == 1 ? std::string_view("0")
+                                            : digits.substr(0, digits.size() - 1));
+            out.push_back(separator);
+            appendDigits(digits.substr(digits.size() - 1));
+        } else {
+            appendDigits(digits);
+            out.push_back(separator);
+            out.push_back(u'0');
+        }
+    } else {
+        appendDigits(digits.substr(0, 1));
+        const std::size_t last = digits.find_last_not_of('0');
+        if (last > 0) {
+            out.push_back(separator);
+            appendDigits(digits.substr(1, last));
+        }
+        out.push_back(u'E');
+        appendDigits(std::to_string(leadExponent));
+    }
+    return out;
+}
