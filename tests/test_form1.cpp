@@ -2,10 +2,12 @@
 // four commands with their effect on texts, stored values and errors.
 #include "Application.h"
 #include "ErrorDisplay.h"
+#include "FloatingPoint.h"
 #include "Formeln.h"
 #include "Unit1.h"
 #include "Zahlen.h"
 
+#include <QClipboard>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -597,6 +599,87 @@ class Form1Test : public QObject {
         QApplication::sendEvent(form->BitBtnZylinder, &doubleClick);
         QTest::mouseRelease(form->BitBtnZylinder, Qt::LeftButton, {}, at);
         QCOMPARE(presses, 2);
+    }
+
+    // Text that only a determined user would type or paste.
+    void hostileInput_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("volume"); // empty: rejected
+
+        QTest::newRow("NUL inside") << QStringLiteral("1") + QChar(0) + QStringLiteral("0") << "";
+        QTest::newRow("emoji") << QString::fromUtf8("2😀") << "";
+        QTest::newRow("right-to-left mark") << QString::fromUtf8("\u200F2") << "";
+        QTest::newRow("combining mark") << QString::fromUtf8("2\u0301") << "";
+        QTest::newRow("full-width digits") << QString::fromUtf8("２") << "";
+        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("٢") << "";
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << "";
+        QTest::newRow("other locale's separator") << "2.5"
+                                                  << "";
+        QTest::newRow("exponent 4999") << "1E4999"
+                                       << "";
+        QTest::newRow("10,000-digit number") << "1" + QString(9999, u'0') << "";
+        QTest::newRow("10,000-digit fraction") << "0," + QString(9998, u'0') + "2"
+                                               << "0,0";
+        QTest::newRow("many leading zeros") << QString(10000, u'0') + "2"
+                                            << "8,0";
+        QTest::newRow("percent signs") << "%s%1%n"
+                                       << "";
+    }
+
+    void hostileInput()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, volume);
+        form->Eingabe1->SetText(text);
+        QCOMPARE(form->Eingabe1->Text(), text);
+        form->BitBtnPyramide->click();
+        if (volume.isEmpty()) {
+            QCOMPARE(errors.size(), std::size_t{1});
+            QCOMPARE(errors[0].text,
+                     "'" + text + QString::fromUtf8("' ist kein gültiger Gleitkommawert."));
+            QCOMPARE(form->AusgabeVolumen->Text(), QString());
+        } else {
+            QVERIFY(errors.empty());
+            QCOMPARE(form->AusgabeVolumen->Text(), volume);
+        }
+        QCOMPARE(form->Eingabe1->Text(), text);
+    }
+
+    void aMebibytePastedIntoAFieldIsNamedWhole()
+    {
+        const QString big(1 << 20, u'9');
+        QApplication::clipboard()->setText(big);
+        form->Eingabe1->setFocus();
+        form->Eingabe1->selectAll();
+        form->Eingabe1->paste();
+        QCOMPARE(form->Eingabe1->Text().size(), big.size());
+        form->BitBtnZylinder->click();
+        QCOMPARE(errors.size(), std::size_t{1});
+        QCOMPARE(errors[0].text,
+                 "'" + big + QString::fromUtf8("' ist kein gültiger Gleitkommawert."));
+        // The window goes on working.
+        form->Eingabe1->SetText("2");
+        form->BitBtnPyramide->click();
+        QCOMPARE(form->AusgabeVolumen->Text(), QStringLiteral("8,0"));
+    }
+
+    void theModeSurvivesAnOverflow()
+    {
+        form->Eingabe1->SetText("1");
+        form->Eingabe3->SetText("1");
+        form->BitBtnKegel->click();
+        const double before = Oberflaeche;
+        form->Eingabe1->SetText("1E103");
+        form->BitBtnPyramide->click();
+        QCOMPARE(lastError(), QString::fromUtf8("Gleitkommaüberlauf."));
+        form->Eingabe1->SetText("1");
+        form->Eingabe3->SetText("1");
+        form->BitBtnKegel->click();
+        // Bit for bit what the extended arithmetic gives, not the double one.
+        QCOMPARE(Oberflaeche, before);
+        QCOMPARE(Oberflaeche, 2.5416018461576297);
+        QCOMPARE(fpmode::CurrentControlWord(), fpmode::kLoadedControlWord);
     }
 
     void theOutputFieldsAcceptTyping()
