@@ -584,6 +584,15 @@ class Form1Test : public QObject {
         QCOMPARE(form->AusgabeFlaeche->Text(), QStringLiteral("37.5"));
     }
 
+    void aLocaleChangeRereadsTheSeparator()
+    {
+        // The test runs under a German locale, whose separator is ",".
+        DecimalSeparator = u'x';
+        QEvent change(QEvent::LocaleChange);
+        QCoreApplication::sendEvent(qApp, &change);
+        QCOMPARE(DecimalSeparator, u',');
+    }
+
     void doubleClickIsTwoPresses()
     {
         int presses = 0;
