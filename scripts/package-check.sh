@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the .deb, installs it with apt (which pulls the runtime libraries by
+# dependency), starts the installed program in an X server of its own, ends
+# it with Alt+S and removes the package again. Needs root (or sudo).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/ci}
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/koerper_*_amd64.deb | head -n 1)
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get install -y -qq "./$deb" >/dev/null
+
+exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+xvfb_pid=$!
+read -r -t 10 display <&3
+cleanup() {
+  kill "$xvfb_pid" 2>/dev/null || true
+  $sudo apt-get remove -y -qq koerper >/dev/null || true
+}
+trap cleanup EXIT
+
+DISPLAY=":$display" /usr/bin/Koerper &
+pid=$!
+window=$(DISPLAY=":$display" timeout 10 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)
+DISPLAY=":$display" xdotool windowfocus --sync "$window" key alt+s
+code=0
+wait "$pid" || code=$?
+if [ "$code" -ne 0 ]; then
+  echo "package check: installed Koerper ended with exit code $code" >&2
+  exit 1
+fi
+echo "package check: $(basename "$deb") installed, started, mapped Form1 and ended with exit code 0"
