@@ -7,7 +7,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <numeric>
 
 namespace {
 
@@ -86,16 +85,18 @@ void TForm::Build(const FormDescription& description)
     scrollArea_->setWidget(canvas_);
 
     QRect extent;
-    std::vector<std::pair<int, QWidget*>> tabbed;
-    std::vector<char> stops;
+    struct Tabbed {
+        int order;
+        QWidget* control;
+        bool stop;
+    };
+    std::vector<Tabbed> tabbed;
     for (const ControlDescription& d : description.Controls) {
         QWidget* control = nullptr;
         const QString text = d.Text ? QString::fromUtf16(d.Text) : QString();
         switch (d.Class) {
         case ControlClass::TLabel: {
             auto* label = new TLabel(canvas_);
-            label->setFont(d.FontHeight ? DescriptionFont(description.FontName, d.FontHeight)
-                                        : formFont);
             label->SetCaption(text);
             control = label;
             break;
@@ -137,18 +138,14 @@ void TForm::Build(const FormDescription& description)
         creationOrder_.push_back(control);
         byName_.insert(QByteArray(d.Name), control);
         if (d.TabOrder >= 0)
-            tabbed.emplace_back(d.TabOrder, control);
+            tabbed.push_back({d.TabOrder, control, d.TabStop});
     }
 
     std::stable_sort(tabbed.begin(), tabbed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [order, control] : tabbed) {
-        tabOrder_.push_back(control);
-        const auto found = std::find_if(description.Controls.begin(), description.Controls.end(),
-                                        [&](const ControlDescription& d) {
-                                            return control->objectName() == QLatin1String(d.Name);
-                                        });
-        tabStop_.push_back(found != description.Controls.end() && found->TabStop);
+                     [](const Tabbed& a, const Tabbed& b) { return a.order < b.order; });
+    for (const Tabbed& entry : tabbed) {
+        tabOrder_.push_back(entry.control);
+        tabStop_.push_back(entry.stop);
     }
 
     // Labels take the size of their captions once everything exists.
