@@ -83,8 +83,12 @@ void TApplication::Adopt(QWidget* form)
 
 int TApplication::Run()
 {
-    if (mainForm_)
+    if (mainForm_) {
+        // Showing creates the native window, which may load system libraries
+        // that touch the floating-point unit.
         mainForm_->show();
+        fpmode::Install();
+    }
     return QApplication::exec();
 }
 
