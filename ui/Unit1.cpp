@@ -11,6 +11,15 @@ void LiesEin(const TEdit* feld, double& ziel)
 {
     SpeichereEingabe(ziel, TextZuZahl(View(feld->Text())));
 }
+
+// Shows what was stored, never a wider intermediate, and hands the first
+// field back for the next value.
+void ZeigeErgebnisse(TForm1& form)
+{
+    form.AusgabeFlaeche->SetText(ToQString(ZahlZuText(Oberflaeche)));
+    form.AusgabeVolumen->SetText(ToQString(ZahlZuText(Volumen)));
+    form.Eingabe1->SetFocus();
+}
 } // namespace
 
 TForm1::TForm1()
@@ -38,9 +47,7 @@ void TForm1::BitBtnZylinderClick(TObject*)
     LiesEin(Eingabe1, Durchmesser);
     LiesEin(Eingabe3, Hoehe);
     BerechneZylinder();
-    AusgabeFlaeche->SetText(ToQString(ZahlZuText(Oberflaeche)));
-    AusgabeVolumen->SetText(ToQString(ZahlZuText(Volumen)));
-    Eingabe1->SetFocus();
+    ZeigeErgebnisse(*this);
 }
 
 void TForm1::BitBtnKegelClick(TObject*)
@@ -52,9 +59,7 @@ void TForm1::BitBtnKegelClick(TObject*)
     LiesEin(Eingabe1, Durchmesser);
     LiesEin(Eingabe3, Hoehe);
     BerechneKegel();
-    AusgabeFlaeche->SetText(ToQString(ZahlZuText(Oberflaeche)));
-    AusgabeVolumen->SetText(ToQString(ZahlZuText(Volumen)));
-    Eingabe1->SetFocus();
+    ZeigeErgebnisse(*this);
 }
 
 void TForm1::BitBtnPyramideClick(TObject*)
@@ -67,9 +72,7 @@ void TForm1::BitBtnPyramideClick(TObject*)
     Eingabe3->SetText(QStringLiteral("0"));
     LiesEin(Eingabe1, Laenge);
     BerechneWuerfel();
-    AusgabeFlaeche->SetText(ToQString(ZahlZuText(Oberflaeche)));
-    AusgabeVolumen->SetText(ToQString(ZahlZuText(Volumen)));
-    Eingabe1->SetFocus();
+    ZeigeErgebnisse(*this);
 }
 
 void TForm1::BitBtnNeuClick(TObject*)
