@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian 12.
-# Usage: scripts/install-deps.sh [run|test|bench]
+# Usage: scripts/install-deps.sh [run|test|fuzz|bench]
 set -euo pipefail
 
 purpose=${1:-test}
@@ -9,13 +9,17 @@ case "$purpose" in
 run) ;;
 test)
   packages+=(locales libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3
-             desktop-file-utils appstream clang libclang-rt-14-dev)
+             desktop-file-utils appstream clang-14 libclang-rt-14-dev dpkg-dev)
+  ;;
+fuzz)
+  # clang 14 and its compiler runtime, which holds libFuzzer and the sanitizers.
+  packages=(clang-14 libclang-rt-14-dev)
   ;;
 bench)
   packages+=(libbenchmark-dev xvfb xdotool x11-utils python3 galculator speedcrunch)
   ;;
 *)
-  echo "usage: $0 [run|test|bench]" >&2
+  echo "usage: $0 [run|test|fuzz|bench]" >&2
   exit 2
   ;;
 esac
