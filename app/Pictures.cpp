@@ -31,11 +31,10 @@ QIcon ApplicationIcon()
     static const QIcon icon = [] {
         const QPixmap base(icon_xpm);
         QIcon result(base);
-        // Whole multiples only: uneven factors would give uneven pixels.
-        for (const int factor : {2, 4, 8}) {
-            result.addPixmap(
-                base.scaled(base.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-        }
+        // Every size is sent to the X server with each window, which costs
+        // start-up time; larger ones come from the installed icon theme.
+        result.addPixmap(
+            base.scaled(base.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation));
         return result;
     }();
     return icon;

@@ -3,29 +3,17 @@
 # start-up and memory of Koerper against a plain Qt program with the same
 # window (the floor) and two peer calculators, the latency of a command, the
 # activity while idle, and the cost per call of the core.
-# Usage: scripts/bench.sh [LAUNCHES]   (launches per program, default 15)
+# Usage: scripts/bench.sh [LAUNCHES]   (start-up launches per program, default 21)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-launches=${1:-15}
+launches=${1:-21}
+[[ "$launches" =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [LAUNCHES]" >&2; exit 2; }
+memory_launches=$((launches < 7 ? launches : 7))
 idle_seconds=10
 latency_commands=1000
 
 scripts/install-deps.sh bench
-# The start-up watcher reads the X server's damage reports.
-extra=(libx11-dev libxdamage-dev libxfixes-dev libxcb1-dev)
-missing=()
-for p in "${extra[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-
 cmake --preset bench >/dev/null
 cmake --build --preset bench
 
@@ -69,46 +57,68 @@ run_env=(env -i PATH=/usr/local/bin:/usr/bin:/bin DISPLAY="$display" HOME="$tmp/
 stats() { sort -g "$1" | awk '{ v[NR] = $1 } END {
   m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
   printf "%.1f %.1f %.1f\n", m, v[1], v[NR] }'; }
+# Runs the watcher; on failure shows why and stops.
+launch() {
+  if ! "${run_env[@]}" "$watch" "$@" 2>"$tmp/stderr"; then
+    cat "$tmp/stderr" >&2
+    exit 1
+  fi
+}
 field() { sed -n "s/.*\\<$1=\\([^ ]*\\).*/\\1/p"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo
-echo "== Machine: $(nproc) cores, $(uname -r), Qt $(pkg-config --modversion Qt6Core 2>/dev/null || echo 6),"\
-     "$(galculator --version 2>/dev/null | head -n1), $(dpkg-query -W -f='speedcrunch ${Version}' speedcrunch)"
+version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null; }
+echo "== Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg);" \
+  "Qt $(version libqt6core6), galculator $(version galculator), speedcrunch $(version speedcrunch);" \
+  "Xvfb display $display"
 
 # Start-up and memory: launches taken in turns, so that a slow moment of the
-# machine hits every program alike. The first round warms caches and homes.
-echo "== Start-up and memory: $launches launches each in turns, after one warm-up round"
+# machine hits every program alike, each round starting one program later so
+# that none always follows the same one. The first round warms caches and homes.
+echo "== Start-up and memory: $launches launches each in turns, after one warm-up round;"
+echo "   from exec until the top-level window is mapped and completely painted (X damage"
+echo "   reports covering it, with content); CPU time used by the program and by the X"
+echo "   server until then; memory from smaps_rollup 1 s after exec, in the first"
+echo "   $memory_launches launches"
+keys=(paint map cpu xcpu rss pss)
 for round in $(seq 0 "$launches"); do
-  for name in "${names[@]}"; do
-    line=$("${run_env[@]}" "$watch" --memory-at 1000 -- "${command[$name]}" 2>>"$tmp/stderr.$name")
+  for i in "${!names[@]}"; do
+    name=${names[(i + round) % ${#names[@]}]}
+    memory_args=()
+    [ "$round" -ge 1 ] && [ "$round" -le "$memory_launches" ] && memory_args=(--memory-at 1000)
+    line=$(launch "${memory_args[@]}" --server-pid "$xvfb_pid" -- "${command[$name]}")
     [ "$round" -eq 0 ] && continue
-    field paint_ms <<<"$line" >>"$tmp/paint.$name"
-    field map_ms <<<"$line" >>"$tmp/map.$name"
-    field rss_kb <<<"$line" >>"$tmp/rss.$name"
-    field pss_kb <<<"$line" >>"$tmp/pss.$name"
+    for key in "${keys[@]}"; do
+      [ "$round" -gt "$memory_launches" ] && [[ $key == [rp]ss ]] && continue
+      case $key in
+      paint) f=paint_ms ;; map) f=map_ms ;; cpu) f=cpu_ms ;; xcpu) f=server_cpu_ms ;;
+      rss) f=rss_kb ;; pss) f=pss_kb ;;
+      esac
+      field "$f" <<<"$line" >>"$tmp/$key.$name"
+    done
     grep -q "late=1" <<<"$line" && echo "  note: $name painted before its damage was watched" >&2
   done
 done
 
-declare -A paint pmin pmax map rss pss
-printf '%-12s %29s %10s %16s %16s\n' "" "exec -> painted, ms" "mapped, ms" "RSS at 1 s, MiB" \
-  "PSS at 1 s, MiB"
-printf '%-12s %8s %6s %6s %7s %10s %9s %6s %9s %6s\n' "" median min max "/floor" median \
-  median /floor median /floor
+declare -A paint pmin pmax map cpu xcpu rss pss
 for name in "${names[@]}"; do
   read -r "paint[$name]" "pmin[$name]" "pmax[$name]" < <(stats "$tmp/paint.$name")
-  read -r "map[$name]" _ _ < <(stats "$tmp/map.$name")
-  read -r "rss[$name]" _ _ < <(stats "$tmp/rss.$name")
-  read -r "pss[$name]" _ _ < <(stats "$tmp/pss.$name")
+  for key in map cpu xcpu rss pss; do
+    read -r "${key}[$name]" _ _ < <(stats "$tmp/$key.$name")
+  done
 done
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+printf '%-12s %29s %7s %14s %7s %14s %14s\n' "" "exec -> painted, ms" "mapped" \
+  "CPU to paint" "X CPU" "RSS at 1 s" "PSS at 1 s"
+printf '%-12s %8s %6s %6s %6s %7s %7s %6s %7s %7s %6s %7s %6s\n' "" median min max /floor \
+  ms ms /floor ms MiB /floor MiB /floor
 for name in "${names[@]}"; do
-  printf '%-12s %8.1f %6.1f %6.1f %7s %10.1f %9.1f %6s %9.1f %6s\n' "$name" "${paint[$name]}" \
-    "${pmin[$name]}" "${pmax[$name]}" "$(ratio "${paint[$name]}" "${paint[floor]}")" "${map[$name]}" \
-    "$(awk -v k="${rss[$name]}" 'BEGIN { printf "%.1f", k / 1024 }')" \
-    "$(ratio "${rss[$name]}" "${rss[floor]}")" \
-    "$(awk -v k="${pss[$name]}" 'BEGIN { printf "%.1f", k / 1024 }')" \
-    "$(ratio "${pss[$name]}" "${pss[floor]}")"
+  printf '%-12s %8.1f %6.1f %6.1f %6s %7.1f %7.1f %6s %7.1f %7s %6s %7s %6s\n' "$name" \
+    "${paint[$name]}" "${pmin[$name]}" "${pmax[$name]}" "$(ratio "${paint[$name]}" "${paint[floor]}")" \
+    "${map[$name]}" "${cpu[$name]}" "$(ratio "${cpu[$name]}" "${cpu[floor]}")" "${xcpu[$name]}" \
+    "$(mib "${rss[$name]}")" "$(ratio "${rss[$name]}" "${rss[floor]}")" \
+    "$(mib "${pss[$name]}")" "$(ratio "${pss[$name]}" "${pss[floor]}")"
 done
 echo "startup median ms: Koerper ${paint[Koerper]}, floor ${paint[floor]}" \
      "(ratio $(ratio "${paint[Koerper]}" "${paint[floor]}")), galculator ${paint[galculator]}," \
@@ -124,24 +134,41 @@ for key in rss pss; do
        "galculator ${m[galculator]}, speedcrunch ${m[speedcrunch]}"
   unset -n m
 done
+echo "  (PSS splits shared pages among every process mapping them: other Qt programs running"
+echo "  meanwhile lower it. RSS does not depend on them.)"
 
 echo
 echo "== Latency"
 for platform in xcb offscreen; do
-  "${run_env[@]}" QT_QPA_PLATFORM=$platform "$bin/bench/bench_latency" "$latency_commands" \
-    2>"$tmp/stderr.latency"
+  if ! "${run_env[@]}" QT_QPA_PLATFORM=$platform "$bin/bench/bench_latency" "$latency_commands" \
+    2>"$tmp/stderr"; then
+    cat "$tmp/stderr" >&2
+    exit 1
+  fi
 done
 echo "  target median <= 2 ms"
 
 echo
 echo "== Idle: $idle_seconds s waiting for input, after the first frame and 1 s to settle"
-for name in "${names[@]}"; do
-  line=$("${run_env[@]}" "$watch" --idle "$idle_seconds" -- "${command[$name]}" 2>>"$tmp/stderr.$name")
-  printf '%-12s context switches %s (voluntary %s, involuntary %s), CPU %s ms (utime+stime),' \
-    "$name" "$(($(field ctxsw_vol <<<"$line") + $(field ctxsw_nonvol <<<"$line")))" \
-    "$(field ctxsw_vol <<<"$line")" "$(field ctxsw_nonvol <<<"$line")" \
-    "$(field cpu_ticks_ms <<<"$line")"
-  printf ' %s ms on CPU, %s threads\n' "$(field cpu_run_ms <<<"$line")" "$(field threads <<<"$line")"
+# A click into the first field of Koerper's and the floor's window puts the
+# caret there: the toolkit then blinks it.
+click="xdotool mousemove 728 447 click 1"
+idle_runs=("${names[@]}" "Koerper|caret" "floor|caret")
+for run in "${idle_runs[@]}"; do
+  name=${run%|*}
+  label=$name
+  then_args=()
+  if [ "$run" != "$name" ]; then
+    label="$name, caret in a field"
+    then_args=(--then "$click")
+  fi
+  line=$(launch "${then_args[@]}" --idle "$idle_seconds" -- "${command[$name]}")
+  vol=$(field ctxsw_vol <<<"$line")
+  nonvol=$(field ctxsw_nonvol <<<"$line")
+  printf '%-28s context switches %4s (voluntary %s, involuntary %s), CPU %s ms (utime+stime),' \
+    "$label" "$((vol + nonvol))" "$vol" "$nonvol" "$(field cpu_ticks_ms <<<"$line")"
+  printf ' %s ms on a CPU, %s threads\n' "$(field cpu_run_ms <<<"$line")" \
+    "$(field threads <<<"$line")"
 done
 
 echo

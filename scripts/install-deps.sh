@@ -16,7 +16,10 @@ fuzz)
   packages=(clang-14 libclang-rt-14-dev)
   ;;
 bench)
-  packages+=(libbenchmark-dev xvfb xdotool x11-utils python3 galculator speedcrunch)
+  # The start-up watcher reads the X server's damage reports; the latency
+  # benchmark waits for the server through xcb.
+  packages+=(libbenchmark-dev xvfb xdotool x11-utils python3 galculator speedcrunch
+             libx11-dev libxdamage-dev libxcb1-dev)
   ;;
 *)
   echo "usage: $0 [run|test|fuzz|bench]" >&2
