@@ -9,7 +9,8 @@ case "$purpose" in
 run) ;;
 test)
   packages+=(locales libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3
-             desktop-file-utils appstream clang-14 libclang-rt-14-dev dpkg-dev)
+             desktop-file-utils appstream clang-14 libclang-rt-14-dev dpkg-dev
+             dbus-daemon at-spi2-core)
   ;;
 fuzz)
   # clang 14 and its compiler runtime, which holds libFuzzer and the sanitizers.

@@ -1,0 +1,440 @@
+#!/usr/bin/env python3
+"""End-to-end tests of Koerper: the real program in a real X server.
+
+Usage: test_koerper.py --exe KOERPER --artifacts DIR [--require-atspi] [GROUP ...]
+"""
+
+import argparse
+import contextlib
+import os
+import signal
+import subprocess
+import sys
+import unittest
+
+# No byte-code caches in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import harness  # noqa: E402
+from harness import App, Desktop, SETTLE, wait_until  # noqa: E402
+
+OPTIONS = argparse.Namespace(exe=None, artifacts=None, require_atspi=False)
+
+GERMAN = "de_DE.UTF-8"
+NOT_A_NUMBER = "'%s' ist kein gültiger Gleitkommawert."
+OVERFLOW = "Gleitkommaüberlauf."
+
+
+class KoerperTest(unittest.TestCase):
+    """One X server (and accessibility bus) per group, one program per case."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+        cls.addClassCleanup(cls.desktop.stop)
+        cls.desktop.start()
+        if not cls.desktop.a11y:
+            message = "AT-SPI: %s" % cls.desktop.a11y_problem
+            if OPTIONS.require_atspi:
+                raise harness.HarnessError(message)
+            print("%s; focus and message texts are not checked" % message, file=sys.stderr)
+        os.makedirs(OPTIONS.artifacts, exist_ok=True)
+
+    @contextlib.contextmanager
+    def started(self, lang=GERMAN, label="", args=()):
+        log = os.path.join(self.desktop.workdir, "koerper.log")
+        app = App(self.desktop, OPTIONS.exe, lang, log, args)
+        try:
+            app.wait_for_window()
+            app.focus()
+            yield app
+        except Exception:
+            self._report(app, label)
+            raise
+        finally:
+            app.stop()
+
+    def _report(self, app, label):
+        name = self.id().rsplit(".", 1)[-1] + ("-" + _slug(label) if label else "")
+        shot = os.path.join(OPTIONS.artifacts, name + ".png")
+        self.desktop.screenshot(shot)
+        print("\n--- %s %s: what the screen showed (screenshot %s)\n%s\n--- program output:\n%s"
+              % (self.id(), label, shot, app.describe(), app.output()), file=sys.stderr)
+
+    # Checks -----------------------------------------------------------------
+
+    def assertFocus(self, app, control):
+        where = app.wait_focus(control)
+        if where is not None:
+            self.assertEqual(where, control, "keyboard focus")
+
+    def assertBox(self, app, text):
+        """Exactly one error box is open, showing text (checked where AT-SPI runs)."""
+        self.assertTrue(app.wait_box(), "no message box '%s' appeared" % harness.BOX_TITLE)
+        if self.desktop.a11y:
+            content = app.wait_box_content()
+            self.assertIsNotNone(content, "message box not visible to AT-SPI")
+            self.assertEqual(content["caption"], harness.BOX_TITLE)
+            self.assertEqual(content["text"], text)
+            self.assertEqual(content["buttons"], ["OK"])
+            self.assertIsNotNone(content["icon"], "message box without icon")
+            # The error icon is the red one.
+            self.assertGreater(app.reddish_share(content["icon"]), 0.2, "icon is not red")
+        self.assertEqual(len(app.boxes()), 1, "more than one message box")
+
+    def dismissBox(self, app):
+        app.key("Return")
+        self.assertTrue(app.wait_no_box(), "Enter did not close the message box")
+        self.assertTrue(app.running(), "program ended with the message box")
+
+    def assertFields(self, app, **expected):
+        self.assertEqual(app.read_fields(*expected), expected)
+
+    def assertEnds(self, app):
+        code = app.wait_exit()
+        self.assertIsNotNone(code, "program did not end")
+        self.assertEqual(code, 0, "exit code")
+        self.assertEqual(self.desktop.windows_named("Form1"), [], "window still shown")
+
+
+def _slug(text):
+    return "".join(c if c.isalnum() else "_" for c in text)[:40]
+
+
+def keyboard_to_first_field(app):
+    """From the start focus (Würfel): Tab, Tab, Tab reaches Eingabe1."""
+    app.key("Tab", "Tab", "Tab")
+
+
+class Lifecycle(KoerperTest):
+    def test_start_shows_window_with_focus_on_cube_button(self):
+        with self.started() as app:
+            self.assertEqual(app.geometry(), harness.WINDOW + ("IsViewable",))
+            self.assertEqual(self.desktop.xdo("getwindowname", app.wid).strip(), "Form1")
+            self.assertFocus(app, "Wuerfel")
+            # Enter presses the focused button: the cube on the start texts.
+            app.key("Return")
+            self.assertBox(app, NOT_A_NUMBER % "Durchmesser/Länge")
+            self.dismissBox(app)
+            self.assertFocus(app, "Wuerfel")
+            app.key("alt+s")
+            self.assertEnds(app)
+
+    def test_every_way_of_closing_ends_with_code_0(self):
+        ways = [
+            ("Alt+S", lambda app: app.key("alt+s")),
+            ("Alt+S in a field", lambda app: (app.click("Eingabe3"), app.key("alt+s"))),
+            ("click on Schließen", lambda app: app.click("Schliessen")),
+            ("Alt+F4", lambda app: app.key("alt+F4")),
+            ("Alt+F4 in a field", lambda app: (app.click("Eingabe1"), app.key("alt+F4"))),
+            ("S while a button has the focus", lambda app: app.key("s")),
+        ]
+        for label, close in ways:
+            with self.subTest(label), self.started(label=label) as app:
+                close(app)
+                self.assertEnds(app)
+
+    def test_arguments_are_ignored(self):
+        args = ["-platform", "offscreen", "-geometry", "100x100+0+0", "-reverse"]
+        with self.started(args=args) as app:
+            self.assertEqual(app.geometry(), harness.WINDOW + ("IsViewable",))
+            app.key("alt+s")
+            self.assertEnds(app)
+
+    def test_without_display_ends_with_code_1(self):
+        env = {k: v for k, v in self.desktop.env.items()
+               if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
+        result = subprocess.run([OPTIONS.exe], env=env, capture_output=True, timeout=30)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("DISPLAY", result.stderr.decode(errors="replace"))
+
+
+def fill_by_mouse(**texts):
+    return lambda app: app.fill(**texts)
+
+
+def cube_edge_by_keyboard(text):
+    """Types the edge length with the keyboard only; ends with the focus on Würfel."""
+    def setup(app):
+        keyboard_to_first_field(app)
+        app.type(text)
+        app.key("shift+Tab", "shift+Tab", "shift+Tab")
+    return setup
+
+
+def cone_by_keyboard(app):
+    keyboard_to_first_field(app)
+    app.type("10")
+    app.key("Tab")
+    app.type("10")
+    # Eingabe3 -> Eingabe1 -> Kegel
+    app.key("shift+Tab", "shift+Tab")
+
+
+class Results(KoerperTest):
+    CASES = [
+        # label, setup, first field's text, trigger, Oberfläche, Volumen, Eingabe3 afterwards
+        ("cylinder by mouse click", fill_by_mouse(Eingabe1="10", Eingabe3="10"), "10",
+         lambda app: app.click("Zylinder"), "471,2", "785,4", "10"),
+        ("cone by Alt+K from a field", fill_by_mouse(Eingabe1="10", Eingabe3="10"), "10",
+         lambda app: app.key("alt+k"), "254,2", "261,8", "10"),
+        ("cone by K on a button", cone_by_keyboard, "10",
+         lambda app: app.key("k"), "254,2", "261,8", "10"),
+        ("cube 2 by Enter on Würfel", cube_edge_by_keyboard("2"), "2",
+         lambda app: app.key("Return"), "24,0", "8,0", "0"),
+        ("cube 2200 by Space on Würfel", cube_edge_by_keyboard("2200"), "2200",
+         lambda app: app.key("space"), "29040000,0", "1,0648E10", "0"),
+        ("cube by Alt+W from a field", fill_by_mouse(Eingabe1="-2", Eingabe3="5"), "-2",
+         lambda app: app.key("alt+w"), "24,0", "-8,0", "0"),
+        ("cylinder by double click", fill_by_mouse(Eingabe1="10", Eingabe3="10"), "10",
+         lambda app: app.click("Zylinder", repeat=2), "471,2", "785,4", "10"),
+    ]
+
+    def test_commands_show_results_and_select_first_field(self):
+        for label, setup, first, trigger, area, volume, height in self.CASES:
+            with self.subTest(label), self.started(label=label) as app:
+                setup(app)
+                trigger(app)
+                self.assertFocus(app, "Eingabe1")
+                # Copying waits for the program, so the command has run by then.
+                self.assertEqual(app.read_focused(), first)
+                self.assertEqual(app.boxes(), [], "unexpected message box")
+                if label == "cylinder by mouse click":
+                    self.desktop.screenshot(os.path.join(OPTIONS.artifacts, "koerper.png"),
+                                            str(app.wid))
+                # The whole text is selected: typing replaces it.
+                app.type("9")
+                self.assertFields(app, AusgabeFlaeche=area, AusgabeVolumen=volume,
+                                  Eingabe2="0", Eingabe3=height, Eingabe1="9")
+                self.assertTrue(app.running())
+
+
+class Errors(KoerperTest):
+    def test_box_blocks_the_window_until_dismissed(self):
+        with self.started() as app:
+            app.fill(Eingabe1="10", Eingabe3="10")
+            app.click("Zylinder")
+            app.fill(Eingabe1="abc", Eingabe3="xyz")
+            app.key("alt+z")
+            self.assertBox(app, NOT_A_NUMBER % "abc")
+            # None of this may reach the main window while the box is open.
+            app.click("Zylinder")
+            app.key("alt+z", "alt+k")
+            app.click("Eingabe1")
+            app.type("5")
+            wait_until(lambda: len(app.boxes()) > 1, SETTLE)
+            self.assertEqual(len(app.boxes()), 1, "a second message box appeared")
+            self.dismissBox(app)
+            self.assertFocus(app, "Eingabe3")
+            self.assertFields(app, AusgabeFlaeche="471,2", AusgabeVolumen="785,4",
+                              Eingabe1="abc", Eingabe3="xyz", Eingabe2="0")
+            app.fill(Eingabe1="2")
+            app.key("alt+w")
+            self.assertEqual(app.boxes(), [])
+            self.assertFields(app, AusgabeFlaeche="24,0", AusgabeVolumen="8,0")
+
+    def test_overflow_keeps_the_old_results(self):
+        with self.started() as app:
+            app.fill(Eingabe1="2")
+            app.key("alt+w")
+            app.fill(Eingabe1="1E103", Eingabe3="5", Eingabe2="7")
+            app.key("alt+w")
+            self.assertBox(app, OVERFLOW)
+            self.dismissBox(app)
+            # The cube wrote its zeros before it failed.
+            self.assertFields(app, AusgabeFlaeche="24,0", AusgabeVolumen="8,0",
+                              Eingabe1="1E103", Eingabe3="0", Eingabe2="0")
+            app.fill(Eingabe1="3")
+            app.key("alt+w")
+            self.assertFields(app, AusgabeFlaeche="54,0", AusgabeVolumen="27,0")
+
+    CASES = [
+        # label, field texts, key, message
+        ("only the first bad field is named", dict(Eingabe1="abc", Eingabe3="xyz"),
+         "alt+z", NOT_A_NUMBER % "abc"),
+        ("empty height", dict(Eingabe1="10", Eingabe3=""), "alt+k", NOT_A_NUMBER % ""),
+        ("diameter beyond double", dict(Eingabe1="1E400", Eingabe3=""), "alt+z", OVERFLOW),
+        ("exponent too long", dict(Eingabe1="1E5000"), "alt+w", NOT_A_NUMBER % "1E5000"),
+        ("blank inside", dict(Eingabe1="1 0"), "alt+w", NOT_A_NUMBER % "1 0"),
+    ]
+
+    def test_bad_input_is_reported(self):
+        for label, texts, key, message in self.CASES:
+            with self.subTest(label), self.started(label=label) as app:
+                app.fill(**texts)
+                app.key(key)
+                self.assertBox(app, message)
+                self.dismissBox(app)
+                self.assertEqual(app.read("Eingabe2"), "0")
+
+
+class Locale(KoerperTest):
+    CASES = [
+        # LANG and LC_ALL, edge length, (Oberfläche, Volumen) or the error text
+        (GERMAN, "2,5", ("37,5", "15,6")),
+        (GERMAN, "2.5", NOT_A_NUMBER % "2.5"),
+        ("en_US.UTF-8", "2.5", ("37.5", "15.6")),
+        ("en_US.UTF-8", "2,5", NOT_A_NUMBER % "2,5"),
+        ("C.UTF-8", "2.5", ("37.5", "15.6")),
+        ("C", "2,5", NOT_A_NUMBER % "2,5"),
+    ]
+
+    def test_decimal_separator_follows_the_locale(self):
+        for lang, text, expected in self.CASES:
+            label = "%s %s" % (lang, text)
+            with self.subTest(label), self.started(lang=lang, label=label) as app:
+                app.fill(Eingabe1=text)
+                app.key("alt+w")
+                if isinstance(expected, str):
+                    self.assertBox(app, expected)
+                    self.dismissBox(app)
+                else:
+                    self.assertEqual(app.boxes(), [])
+                    area, volume = expected
+                    self.assertFields(app, AusgabeFlaeche=area, AusgabeVolumen=volume)
+
+    def test_cylinder_under_english_locale(self):
+        for lang in ("en_US.UTF-8", "C"):
+            with self.subTest(lang), self.started(lang=lang, label=lang) as app:
+                app.fill(Eingabe1="10", Eingabe3="10")
+                app.key("alt+z")
+                self.assertFields(app, AusgabeFlaeche="471.2", AusgabeVolumen="785.4")
+
+
+class Keyboard(KoerperTest):
+    def test_tab_walks_all_stops_in_order(self):
+        with self.started() as app:
+            self.assertFocus(app, "Wuerfel")
+            for stop in ("Zylinder", "Kegel"):
+                app.key("Tab")
+                self.assertFocus(app, stop)
+            # Each field is entered with its text selected: typing replaces it.
+            for stop, text in (("Eingabe1", "10"), ("Eingabe3", "010"), ("Eingabe2", "7"),
+                               ("AusgabeFlaeche", "a"), ("AusgabeVolumen", "b")):
+                app.key("Tab")
+                self.assertFocus(app, stop)
+                app.type(text)
+                self.assertEqual(app.read_focused(), text, "typed into the field at " + stop)
+            # Enter and Escape in a field press nothing.
+            app.key("Return", "Escape")
+            wait_until(app.boxes, SETTLE)
+            self.assertEqual(app.boxes(), [])
+            self.assertEqual(app.read_focused(), "b")
+            self.assertFields(app, Eingabe1="10", Eingabe3="010", Eingabe2="7",
+                              AusgabeFlaeche="a", AusgabeVolumen="b")
+            # Reading left the focus on AusgabeVolumen; on round to Zylinder.
+            for stop in ("Schliessen", "Wiederholen", "Wuerfel", "Zylinder"):
+                app.key("Tab")
+                self.assertFocus(app, stop)
+            app.key("Return")
+            self.assertFocus(app, "Eingabe1")
+            self.assertFields(app, AusgabeFlaeche="471,2", AusgabeVolumen="785,4",
+                              Eingabe2="0", Eingabe3="010", Eingabe1="10")
+
+    def test_shift_tab_walks_back_and_w_never_resets(self):
+        with self.started() as app:
+            app.fill(Eingabe3="5", Eingabe1="10")
+            for stop in ("Kegel", "Zylinder", "Wuerfel", "Wiederholen"):
+                app.key("shift+Tab")
+                self.assertFocus(app, stop)
+            # W on the reset button's focus is still the cube's letter.
+            app.key("w")
+            self.assertFocus(app, "Eingabe1")
+            self.assertFields(app, AusgabeFlaeche="600,0", AusgabeVolumen="1000,0",
+                              Eingabe1="10", Eingabe3="0", Eingabe2="0")
+            # The same way back reaches the reset button, which Enter presses.
+            app.click("Eingabe1")
+            app.key(*["shift+Tab"] * 4)
+            self.assertFocus(app, "Wiederholen")
+            app.key("Return")
+            self.assertFocus(app, "Eingabe1")
+            self.assertEqual(app.read_focused(), "Durchmesser/Länge")
+            self.assertFields(app, Eingabe2="Breite", Eingabe3="", AusgabeFlaeche="",
+                              AusgabeVolumen="")
+
+    def test_space_presses_on_release(self):
+        with self.started() as app:
+            keyboard_to_first_field(app)
+            app.type("2")
+            app.key("shift+Tab", "shift+Tab", "shift+Tab")
+            self.assertFocus(app, "Wuerfel")
+            self.desktop.xdo("keydown", "space")
+            wait_until(lambda: app.focused_control() not in ("Wuerfel", None), SETTLE)
+            self.assertFocus(app, "Wuerfel")
+            self.desktop.xdo("keyup", "space")
+            self.assertFocus(app, "Eingabe1")
+            self.assertFields(app, AusgabeFlaeche="24,0", AusgabeVolumen="8,0")
+
+    def test_modified_enter_escape_and_ctrl_tab_do_nothing(self):
+        with self.started() as app:
+            # One at a time: a box opened by one key could be closed by the next.
+            for key in ("Escape", "shift+Return", "ctrl+Return", "alt+Return", "ctrl+Tab"):
+                app.key(key)
+                wait_until(app.boxes, SETTLE)
+                self.assertEqual(app.boxes(), [], key + " pressed a button")
+                self.assertTrue(app.running())
+                self.assertFocus(app, "Wuerfel")
+            # The focus was on a button all along: plain Enter presses it.
+            app.key("Return")
+            self.assertBox(app, NOT_A_NUMBER % "Durchmesser/Länge")
+
+    def test_arrow_keys_also_stop_at_panels(self):
+        with self.started() as app:
+            app.key("Left")
+            self.assertFocus(app, "Panel1")
+            app.key("Tab")
+            self.assertFocus(app, "Wuerfel")
+            app.key("Right")
+            self.assertFocus(app, "Zylinder")
+            app.fill(Eingabe1="10")
+            # Eingabe1 back to Schließen, then right onto the prompt panel.
+            app.key(*["shift+Tab"] * 5)
+            self.assertFocus(app, "Schliessen")
+            app.key("Right")
+            self.assertFocus(app, "PanelEingabe")
+            self.assertTrue(app.running())
+            app.key("Tab")
+            self.assertFocus(app, "Wiederholen")
+            app.key("Return")
+            self.assertFocus(app, "Eingabe1")
+            self.assertEqual(app.read_focused(), "Durchmesser/Länge")
+
+    def test_click_into_field_places_caret_without_selecting(self):
+        with self.started() as app:
+            app.click("Eingabe1")
+            app.type("x")
+            text = app.read_focused()
+            self.assertNotEqual(text, "x", "the click selected the whole text")
+            self.assertEqual(text.replace("x", "", 1), "Durchmesser/Länge")
+
+    def test_plain_letters_in_a_field_are_text(self):
+        with self.started() as app:
+            app.fill(Eingabe1="10", Eingabe3="10")
+            app.key("End")
+            app.type("zkws")
+            self.assertEqual(app.read_focused(), "10zkws")
+            self.assertTrue(app.running())
+            self.assertEqual(app.boxes(), [])
+            self.assertFields(app, Eingabe1="10", Eingabe2="Breite")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--require-atspi", action="store_true")
+    options, rest = parser.parse_known_args()
+    OPTIONS.exe = os.path.abspath(options.exe)
+    OPTIONS.artifacts = os.path.abspath(options.artifacts)
+    OPTIONS.require_atspi = options.require_atspi
+    # A timeout's SIGTERM ends the run like Ctrl+C, which unittest passes on.
+    signal.signal(signal.SIGTERM, signal.default_int_handler)
+    try:
+        unittest.main(argv=[sys.argv[0], "-v"] + rest)
+    finally:
+        harness.stop_all()
+
+
+if __name__ == "__main__":
+    main()
