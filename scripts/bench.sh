@@ -149,6 +149,10 @@ done
 echo "  target median <= 2 ms"
 
 echo
+echo "== Error box for 1 MiB of text in a field"
+"${run_env[@]}" QT_QPA_PLATFORM=xcb "$bin/bench/bench_long_message" 5
+
+echo
 echo "== Idle: $idle_seconds s waiting for input, after the first frame and 1 s to settle"
 # A click into the first field of Koerper's and the floor's window puts the
 # caret there: the toolkit then blinks it.
