@@ -1,6 +1,6 @@
 // Cost per call of the core: the three formulas and the two conversions.
-#include "Formeln.h"
 #include "FloatingPoint.h"
+#include "Formeln.h"
 #include "Zahlen.h"
 
 #include <benchmark/benchmark.h>
