@@ -119,7 +119,9 @@ class Desktop:
     """Xvfb and, when available, a D-Bus session with the accessibility bus,
     with a scratch directory of their own."""
 
-    def __init__(self):
+    def __init__(self, window_manager=False):
+        self.window_manager = window_manager
+        self.wm = None
         self.workdir = None
         self.xvfb = None
         self.dbus = None
@@ -154,6 +156,18 @@ class Desktop:
         env.pop("XAUTHORITY", None)
         self.env = env
         self._start_a11y()
+        if self.window_manager:
+            self._start_window_manager()
+
+    def _start_window_manager(self):
+        if not shutil.which("openbox"):
+            raise HarnessError("missing tool: openbox")
+        with open(os.path.join(self.workdir, "openbox.log"), "wb") as log:
+            self.wm = spawn(["openbox", "--sm-disable"], env=self.env,
+                            stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        # The manager announces itself on the root window once it runs.
+        wait_until(lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
+            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout)
 
     def _start_a11y(self):
         if not shutil.which("dbus-daemon"):
@@ -183,6 +197,7 @@ class Desktop:
             self.a11y.close()
             self.a11y = None
         # The session bus' group holds the bus launcher and registry too.
+        _stop_group(self.wm)
         _stop_group(self.dbus)
         _stop_group(self.xvfb)
         if self in _RUNNING:

@@ -29,9 +29,11 @@ OVERFLOW = "Gleitkommaüberlauf."
 class KoerperTest(unittest.TestCase):
     """One X server (and accessibility bus) per group, one program per case."""
 
+    WINDOW_MANAGER = False
+
     @classmethod
     def setUpClass(cls):
-        cls.desktop = Desktop()
+        cls.desktop = Desktop(window_manager=cls.WINDOW_MANAGER)
         cls.addClassCleanup(cls.desktop.stop)
         cls.desktop.start()
         if not cls.desktop.a11y:
@@ -148,6 +150,37 @@ class Lifecycle(KoerperTest):
         result = subprocess.run([OPTIONS.exe], env=env, capture_output=True, timeout=30)
         self.assertEqual(result.returncode, 1)
         self.assertIn("DISPLAY", result.stderr.decode(errors="replace"))
+
+
+class WindowManager(KoerperTest):
+    """Under a window manager, which draws a frame and owns the close box."""
+
+    WINDOW_MANAGER = True
+
+    def frame(self, app):
+        """Outer (x, y, width, height) of the window, frame included."""
+        out = self.desktop.run("xprop", "-id", app.wid, "_NET_FRAME_EXTENTS").stdout.decode()
+        left, right, top, bottom = (int(v) for v in out.split("=")[1].split(","))
+        x, y, width, height, _ = app.geometry()
+        return x - left, y - top, width + left + right, height + top + bottom, (left, top)
+
+    def test_outer_geometry_includes_the_frame(self):
+        with self.started() as app:
+            def fitted():
+                x, y, width, height, _ = self.frame(app)
+                return (x, y, width, height) == harness.WINDOW
+            wait_until(fitted, 5)
+            x, y, width, height, (left, top) = self.frame(app)
+            self.assertGreater(top, 0, "the window manager drew no title bar")
+            self.assertEqual((x, y, width, height), harness.WINDOW)
+
+    def test_close_box_ends_with_code_0(self):
+        with self.started() as app:
+            wait_until(lambda: self.frame(app)[:4] == harness.WINDOW, 5)
+            x, y, width, _, (_, top) = self.frame(app)
+            # The close box is the last button at the right end of the title bar.
+            self.desktop.xdo("mousemove", x + width - 10, y + top // 2, "click", 1)
+            self.assertEnds(app)
 
 
 def fill_by_mouse(**texts):
