@@ -147,9 +147,16 @@ class Lifecycle(KoerperTest):
     def test_without_display_ends_with_code_1(self):
         env = {k: v for k, v in self.desktop.env.items()
                if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
-        result = subprocess.run([OPTIONS.exe], env=env, capture_output=True, timeout=30)
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("DISPLAY", result.stderr.decode(errors="replace"))
+        for display in (None, ":9999"):
+            with self.subTest(display=display):
+                if display:
+                    env["DISPLAY"] = display
+                result = subprocess.run([OPTIONS.exe], env=env, capture_output=True, timeout=30)
+                self.assertEqual(result.returncode, 1)
+                message = result.stderr.decode(errors="replace").strip()
+                # One clear line, not the toolkit's page of warnings.
+                self.assertEqual(len(message.splitlines()), 1, message)
+                self.assertIn("xvfb-run", message)
 
 
 class WindowManager(KoerperTest):
