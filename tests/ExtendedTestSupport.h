@@ -99,6 +99,14 @@ inline Extended FromLongDouble(long double v)
 #error "the tests need long double in the x87 format or in binary128"
 #endif
 
+// An expected number in a table: an Extended, or a long double literal that
+// stands for the Extended nearest to it.
+struct Number {
+    Number(Extended x) : value(x) {}
+    Number(long double x) : value(FromLongDouble(x)) {}
+    Extended value;
+};
+
 inline bool SameBits(Extended a, Extended b)
 {
     return a.Negative() == b.Negative() && a.BiasedExponent() == b.BiasedExponent() &&

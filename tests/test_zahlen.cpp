@@ -27,6 +27,7 @@ namespace {
 using testsupport::Describe;
 using testsupport::FromLongDouble;
 using testsupport::kLargestExtended;
+using testsupport::Number;
 
 std::u16string Ascii(std::string_view text)
 {
@@ -106,14 +107,6 @@ std::string LargestExtendedText()
 
 // ---------------------------------------------------------------------------
 // TextZuZahl: accepted texts
-
-// An expected number: an Extended, or a long double literal that stands for
-// the Extended nearest to it.
-struct Number {
-    Number(Extended x) : value(x) {}
-    Number(long double x) : value(FromLongDouble(x)) {}
-    Extended value;
-};
 
 struct Accepted {
     std::u16string text;
