@@ -48,17 +48,16 @@ inline Extended FromLongDouble(long double v)
 
 #elif LDBL_MANT_DIG == 113
 
-// binary128: the same bias and exponent width, a 112-bit fraction.
+// binary128: the same bias and exponent width, a 112-bit fraction; the
+// two 64-bit halves in little-endian order.
 inline long double ToLongDouble(Extended x)
 {
-    const unsigned __int128 fraction =
-        static_cast<unsigned __int128>(x.Significand() & ~(std::uint64_t{1} << 63)) << 49;
-    const unsigned __int128 bits =
-        (static_cast<unsigned __int128>((x.Negative() ? 0x8000U : 0U) | x.BiasedExponent())
-         << 112) |
-        fraction;
+    const std::uint64_t fraction = x.Significand() & ~(std::uint64_t{1} << 63); // 63 bits
+    const std::uint64_t halves[2] = {fraction << 49, (std::uint64_t{x.Negative() ? 1U : 0U} << 63) |
+                                                         (std::uint64_t{x.BiasedExponent()} << 48) |
+                                                         (fraction >> 15)};
     long double v = 0;
-    std::memcpy(&v, &bits, sizeof v);
+    std::memcpy(&v, halves, sizeof v);
     return v;
 }
 
@@ -67,28 +66,27 @@ inline long double ToLongDouble(Extended x)
 // tie between two Extended values, so such a literal is refused.
 inline Extended FromLongDouble(long double v)
 {
-    unsigned __int128 bits = 0;
-    std::memcpy(&bits, &v, sizeof v);
-    const bool negative = (bits >> 127) != 0;
-    auto exponent = static_cast<std::uint16_t>((bits >> 112) & 0x7FFF);
-    const unsigned __int128 fraction = bits & ((static_cast<unsigned __int128>(1) << 112) - 1);
+    std::uint64_t halves[2] = {};
+    std::memcpy(halves, &v, sizeof v);
+    const bool negative = (halves[1] >> 63) != 0;
+    auto exponent = static_cast<std::uint16_t>((halves[1] >> 48) & 0x7FFF);
+    constexpr std::uint64_t integerBit = std::uint64_t{1} << 63;
+    // The top 64 of the 113 significand bits, and the 49 below.
+    std::uint64_t kept = ((halves[1] & ((std::uint64_t{1} << 48) - 1)) << 15) | (halves[0] >> 49);
+    const std::uint64_t dropped = halves[0] & ((std::uint64_t{1} << 49) - 1);
     if (exponent == 0x7FFF)
-        return Extended::FromBits(negative, exponent,
-                                  (std::uint64_t{1} << 63) |
-                                      static_cast<std::uint64_t>(fraction >> 49));
-    const unsigned __int128 significand =
-        exponent == 0 ? fraction : fraction | static_cast<unsigned __int128>(1) << 112;
-    auto kept = static_cast<std::uint64_t>(significand >> 49);
-    const auto dropped = static_cast<std::uint64_t>(significand) & ((std::uint64_t{1} << 49) - 1);
+        return Extended::FromBits(negative, exponent, integerBit | kept);
+    if (exponent != 0)
+        kept |= integerBit;
     constexpr std::uint64_t half = std::uint64_t{1} << 48;
     if (dropped == half)
         ADD_FAILURE() << "a long double literal lies on a tie between two Extended values";
     if (dropped > half || (dropped == half && (kept & 1) != 0)) {
         ++kept;
         if (kept == 0) {
-            kept = std::uint64_t{1} << 63;
+            kept = integerBit;
             ++exponent;
-        } else if (exponent == 0 && kept == std::uint64_t{1} << 63) {
+        } else if (exponent == 0 && kept == integerBit) {
             exponent = 1;
         }
     }

@@ -222,7 +222,9 @@ TEST(Widening, EveryDoubleAndFloatExactly)
 // ---------------------------------------------------------------------------
 // Random operands
 
-// Raw engine output only, so every standard library draws the same numbers.
+// Raw engine output only, so every standard library draws the same numbers;
+// and one draw per expression, since the order in which a call's arguments
+// are evaluated differs between compilers and CPUs.
 class Draw {
   public:
     explicit Draw(std::uint64_t seed) : random_(seed) {}
@@ -238,7 +240,9 @@ class Draw {
     // A finite value with the given biased exponent, in its one encoding.
     Extended WithExponent(int biased)
     {
-        return Canonical(Coin(), biased, Bits() >> (biased <= 0 ? Between(1, 64) : 0));
+        const bool negative = Coin();
+        const int shift = biased <= 0 ? Between(1, 64) : 0;
+        return Canonical(negative, biased, Bits() >> shift);
     }
 
     // The integer bit set for a normal, clear for a subnormal.
@@ -263,9 +267,10 @@ class Draw {
         case 1:
             significand |= Bits() | Bits() | Bits();
             break;
-        case 2:
-            significand = (significand >> Between(0, 63)) << Between(0, 63);
-            break;
+        case 2: {
+            const int down = Between(0, 63);
+            significand = (significand >> down) << Between(0, 63);
+        } break;
         default:
             break;
         }
@@ -541,7 +546,7 @@ void RunText(Tally& tally, const std::string& text)
 
 // The digest of every result below, as the x87 unit gives them; printed
 // when it differs, to be updated together with the operands.
-constexpr std::uint64_t kX87Digest = 0x8D91A690E1F792B2;
+constexpr std::uint64_t kX87Digest = 0x87AC5C318205FB2A;
 
 TEST(ExtendedProperty, SameBitsAsTheX87Unit)
 {
@@ -550,23 +555,28 @@ TEST(ExtendedProperty, SameBitsAsTheX87Unit)
     constexpr int bias = Extended::kBias;
     const Op binary[] = {Op::Add, Op::Subtract, Op::Multiply, Op::Divide};
 
+    // Two operands drawn one after the other.
+    const auto run = [&tally](Op op, Extended a, Extended b) { RunArithmetic(tally, op, a, b); };
     for (int i = 0; i < 20000; ++i) {
         const Op op = binary[i % 4];
         // Anywhere in the range.
-        RunArithmetic(tally, op, draw.Any(), draw.Any());
+        Extended a = draw.Any();
+        run(op, a, draw.Any());
         // Ordinary magnitudes.
-        RunArithmetic(tally, op, draw.Sparse(bias + draw.Between(-70, 70)),
-                      draw.Sparse(bias + draw.Between(-70, 70)));
+        a = draw.Sparse(bias + draw.Between(-70, 70));
+        run(op, a, draw.Sparse(bias + draw.Between(-70, 70)));
         // Close exponents: alignment, carries, cancellation.
         const int e = draw.Between(1, 0x7FFE);
-        RunArithmetic(tally, op, draw.Sparse(e), draw.Sparse(e - draw.Between(-3, 130)));
+        a = draw.Sparse(e);
+        run(op, a, draw.Sparse(e - draw.Between(-3, 130)));
         // Results near the top and the bottom of the range, subnormals.
         const int top = draw.Between(-80, 80);
-        RunArithmetic(tally, op, draw.Sparse(0x7FFE - draw.Between(0, 100)),
-                      draw.Sparse(op == Op::Divide ? bias - top : bias + top));
-        RunArithmetic(tally, op, draw.Sparse(draw.Between(0, 140)),
-                      draw.Sparse(op == Op::Divide ? bias + top : bias - top));
-        RunArithmetic(tally, op, draw.Sparse(draw.Between(0, 3)), draw.Sparse(draw.Between(0, 3)));
+        a = draw.Sparse(0x7FFE - draw.Between(0, 100));
+        run(op, a, draw.Sparse(op == Op::Divide ? bias - top : bias + top));
+        a = draw.Sparse(draw.Between(0, 140));
+        run(op, a, draw.Sparse(op == Op::Divide ? bias + top : bias - top));
+        a = draw.Sparse(draw.Between(0, 3));
+        run(op, a, draw.Sparse(draw.Between(0, 3)));
     }
 
     // Exact ties: two odd 33-bit significands make a product of 65 or 66
@@ -581,11 +591,13 @@ TEST(ExtendedProperty, SameBitsAsTheX87Unit)
         const auto exponent = [&draw, tiny] {
             return tiny ? draw.Between(-8250, -8150) : draw.Between(-60, 60);
         };
-        RunArithmetic(tally, Op::Multiply, factor(bias + exponent()), factor(bias + exponent()));
+        const Extended x = factor(bias + exponent());
+        run(Op::Multiply, x, factor(bias + exponent()));
         const Extended a = draw.Sparse(draw.Between(1, 0x7FFE));
-        RunArithmetic(tally, draw.Coin() ? Op::Add : Op::Subtract, a,
-                      Draw::Canonical(draw.Coin(), a.BiasedExponent() - draw.Between(63, 66),
-                                      draw.Bits() >> 62));
+        const Op op = draw.Coin() ? Op::Add : Op::Subtract;
+        const bool negative = draw.Coin();
+        const int biased = a.BiasedExponent() - draw.Between(63, 66);
+        run(op, a, Draw::Canonical(negative, biased, draw.Bits() >> 62));
     }
 
     // Square roots: anywhere, of subnormals, and of exact squares.
@@ -628,11 +640,12 @@ TEST(ExtendedProperty, SameBitsAsTheX87Unit)
     for (int i = 0; i < 1500; ++i) {
         // Not beyond the largest Extended: a text above it is refused however
         // near it lies, which the C library's reading cannot tell.
-        texts.push_back(
-            Printed(draw.Sparse(bias + draw.Between(1024, 16382)), draw.Between(0, 30)));
-        texts.push_back(Printed(draw.Sparse(draw.Between(0, bias - 1075)), draw.Between(0, 30)));
-        texts.push_back(
-            Printed(draw.Sparse(bias + draw.Between(-1080, 1030)), draw.Between(0, 25)));
+        Extended x = draw.Sparse(bias + draw.Between(1024, 16382));
+        texts.push_back(Printed(x, draw.Between(0, 30)));
+        x = draw.Sparse(draw.Between(0, bias - 1075));
+        texts.push_back(Printed(x, draw.Between(0, 30)));
+        x = draw.Sparse(bias + draw.Between(-1080, 1030));
+        texts.push_back(Printed(x, draw.Between(0, 25)));
     }
     for (int i = 0; i < 300; ++i) {
         // Up to about 4910 digits: all digits together must stay below the
