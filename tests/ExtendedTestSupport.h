@@ -6,12 +6,12 @@
 
 #include "Extended.h"
 
-#include <gtest/gtest.h>
-
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 namespace testsupport {
@@ -79,8 +79,10 @@ inline Extended FromLongDouble(long double v)
     if (exponent != 0)
         kept |= integerBit;
     constexpr std::uint64_t half = std::uint64_t{1} << 48;
-    if (dropped == half)
-        ADD_FAILURE() << "a long double literal lies on a tie between two Extended values";
+    if (dropped == half) {
+        std::fprintf(stderr, "a long double literal lies on a tie between two Extended values\n");
+        std::abort();
+    }
     if (dropped > half || (dropped == half && (kept & 1) != 0)) {
         ++kept;
         if (kept == 0) {
