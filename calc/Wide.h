@@ -116,23 +116,44 @@ inline std::uint64_t Divide(U128 n, std::uint64_t d, std::uint64_t& remainder)
 // root + 1/2 or above it (never on it).
 enum class Rest { None, BelowHalf, AboveHalf };
 
-// floor(sqrt(n)) for n >= 2^126, two bits of n at a time.
-inline std::uint64_t SquareRoot(U128 n, Rest& rest)
+// floor(sqrt(x)), bit by bit.
+inline std::uint64_t SquareRoot64(std::uint64_t x)
 {
-    U128 remainder;
     std::uint64_t root = 0;
-    for (int i = 0; i < 64; ++i) {
-        remainder = ShiftLeft(remainder, 2);
-        remainder.low |= n.high >> 62;
-        n = ShiftLeft(n, 2);
-        // Trial: 4 * root + 1, up to 66 bits.
-        const U128 trial{root >> 62, (root << 2) | 1};
-        root <<= 1;
-        if (!Less(remainder, trial)) {
-            remainder = Subtract(remainder, trial);
-            root |= 1;
+    for (std::uint64_t bit = std::uint64_t{1} << 62; bit != 0; bit >>= 2) {
+        if (x >= root + bit) {
+            x -= root + bit;
+            root = (root >> 1) + bit;
+        } else {
+            root >>= 1;
         }
     }
+    return root;
+}
+
+// floor(sqrt(n)) for n >= 2^126: the root of the top half gives 32 bits,
+// one Newton step from above about 64, and at most a few steps down make it
+// exact.
+inline std::uint64_t SquareRoot(U128 n, Rest& rest)
+{
+    std::uint64_t root = UINT64_MAX;
+    if (n.high == UINT64_MAX) {
+        // (2^64 - 1)^2 <= n < 2^128; the remainder is 2^64 - 1 + n.low.
+        rest = n.low != 0 ? Rest::AboveHalf : Rest::BelowHalf;
+        return root;
+    }
+    const std::uint64_t top = SquareRoot64(n.high);
+    // From above: sqrt(n) < (top + 1) * 2^32, and n.high < start.
+    const std::uint64_t start = top == 0xFFFFFFFF ? UINT64_MAX : (top + 1) << 32;
+    std::uint64_t unused = 0;
+    const std::uint64_t q = Divide(n, start, unused);
+    root = (start >> 1) + (q >> 1) + (start & q & 1); // never below floor(sqrt(n))
+    U128 square = Multiply(root, root);
+    while (Less(n, square)) {
+        --root;
+        square = Multiply(root, root);
+    }
+    const U128 remainder = Subtract(n, square);
     // n - root^2 > root exactly when n lies above (root + 1/2)^2.
     if (remainder.high == 0 && remainder.low == 0)
         rest = Rest::None;

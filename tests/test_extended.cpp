@@ -118,7 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
         Exact{"Third", Op::Divide, 1.0L, 3.0L, 0x1.5555555555555556p-2L, 0},
         Exact{"TwoThirds", Op::Divide, 2.0L, 3.0L, 0x1.5555555555555556p-1L, 0},
         Exact{"SqrtTwo", Op::Sqrt, 2.0L, 0.0L, 0x1.6a09e667f3bcc908p0L, 0},
-        Exact{"SqrtExact", Op::Sqrt, 0x1.21p-10L, 0.0L, 0x1.1p-5L, 0}));
+        Exact{"SqrtExact", Op::Sqrt, 0x1.21p-10L, 0.0L, 0x1.1p-5L, 0},
+        // All 64 significand bits set, at an odd and an even exponent.
+        Exact{"SqrtJustBelowFour", Op::Sqrt, 0xf.fffffffffffffffp-2L, 0.0L, 0xf.fffffffffffffffp-3L,
+              0},
+        Exact{"SqrtJustBelowEight", Op::Sqrt, 0xf.fffffffffffffffp-1L, 0.0L,
+              0xb.504f333f9de6484p-2L, 0}));
 
 INSTANTIATE_TEST_SUITE_P(
     Range, ExactResults,
