@@ -16,3 +16,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+
+# Qt's build tools (moc and the like) come from the native Qt.
+execute_process(COMMAND dpkg-architecture -qDEB_BUILD_MULTIARCH
+                OUTPUT_VARIABLE koerper_build_multiarch OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(QT_HOST_PATH /usr)
+set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${koerper_build_multiarch}/cmake)
+
+# The package is for the target, not for the machine that builds it.
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
