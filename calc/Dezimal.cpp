@@ -137,8 +137,12 @@ class Big {
             if (Bit(bit))
                 (k < 64 ? top.high : top.low) |= std::uint64_t{1} << (63 - (k % 64));
         }
+        // bit is the highest one left below; whole limbs first, then the rest.
         bool lost = false;
-        for (std::int64_t i = 0; i <= bit && !lost; ++i)
+        const auto whole = static_cast<std::size_t>((bit + 1) / 32);
+        for (std::size_t i = 0; i < whole && !lost; ++i)
+            lost = limbs_[i] != 0;
+        for (std::int64_t i = static_cast<std::int64_t>(whole) * 32; i <= bit && !lost; ++i)
             lost = Bit(i);
         if (lost)
             top.low |= 1;
