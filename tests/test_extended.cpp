@@ -247,7 +247,8 @@ class Draw {
     {
         const bool negative = Coin();
         const int shift = biased <= 0 ? Between(1, 64) : 0;
-        return Canonical(negative, biased, Bits() >> shift);
+        const std::uint64_t bits = Bits();
+        return Canonical(negative, biased, shift == 64 ? 0 : bits >> shift);
     }
 
     // The integer bit set for a normal, clear for a subnormal.
@@ -551,7 +552,7 @@ void RunText(Tally& tally, const std::string& text)
 
 // The digest of every result below, as the x87 unit gives them; printed
 // when it differs, to be updated together with the operands.
-constexpr std::uint64_t kX87Digest = 0x87AC5C318205FB2A;
+constexpr std::uint64_t kX87Digest = 0x0EF60E39DA75969F;
 
 TEST(ExtendedProperty, SameBitsAsTheX87Unit)
 {
