@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 #include <QWidget>
 
 #include <cstdio>
@@ -20,49 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The toolkit keeps a pointer to argc for the life of its application
-// object; only the program's name is handed on, as no argument is read.
-int toolkitArgc = 1;
-
-class QtApplicationPeer : public QObject, public ApplicationPeer {
-  public:
-    explicit QtApplicationPeer(TApplication& application)
-    {
-        static char* toolkitArgv[] = {
-            application.ArgumentCount() > 0 ? application.Arguments()[0] : nullptr, nullptr};
-        app_ = std::make_unique<QApplication>(toolkitArgc, toolkitArgv);
-        QGuiApplication::setDesktopFileName(QStringLiteral("de.koerper.Koerper"));
-        QApplication::setWindowIcon(ApplicationIcon());
-        app_->installEventFilter(this);
-    }
-
-    // The window list shows each window's own caption; handing the title to
-    // the toolkit as its display name would add it to Form1's caption.
-    void SetTitle(std::u16string_view) override {}
-
-    int Run(TForm* mainForm) override
-    {
-        if (mainForm) {
-            // Showing creates the native window, which may load system
-            // libraries that touch the floating-point unit.
-            mainForm->Show();
-            fpmode::Install();
-        }
-        return QApplication::exec();
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == app_.get() && event->type() == QEvent::LocaleChange)
-            TApplication::ReadLocaleSettings();
-        return QObject::eventFilter(watched, event);
-    }
-
-  private:
-    std::unique_ptr<QApplication> app_;
-};
 
 const char* Variable(const char* name)
 {
@@ -112,6 +71,79 @@ const char* DisplayProblem()
         return "die grafische Anzeige aus DISPLAY antwortet nicht";
     return nullptr;
 }
+
+// Settings the toolkit reads when its application object is made; each is
+// left alone where the user has set it.
+void PrepareToolkit()
+{
+    // The toolkit would scale the whole window, its stored place and size
+    // included; the form scales its controls by its font instead.
+    if (!Variable("QT_ENABLE_HIGHDPI_SCALING"))
+        setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    // A Wayland client cannot ask for a place on the screen; where the
+    // session also offers X11, the window asks for its stored place there.
+    const char* display = Variable("DISPLAY");
+    if (!Variable("QT_QPA_PLATFORM") && Variable("WAYLAND_DISPLAY") && display &&
+        LocalServerAnswers(display))
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+// The toolkit's own texts (context menus, standard buttons) in German,
+// whatever the locale.
+void InstallGermanTranslation(QCoreApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_de"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+// The toolkit keeps a pointer to argc for the life of its application
+// object; only the program's name is handed on, as no argument is read.
+int toolkitArgc = 1;
+
+class QtApplicationPeer : public QObject, public ApplicationPeer {
+  public:
+    explicit QtApplicationPeer(TApplication& application)
+    {
+        static char* toolkitArgv[] = {
+            application.ArgumentCount() > 0 ? application.Arguments()[0] : nullptr, nullptr};
+        PrepareToolkit();
+        app_ = std::make_unique<QApplication>(toolkitArgc, toolkitArgv);
+        InstallGermanTranslation(*app_);
+        QGuiApplication::setDesktopFileName(QStringLiteral("de.koerper.Koerper"));
+        QApplication::setWindowIcon(ApplicationIcon());
+        app_->installEventFilter(this);
+    }
+
+    // The window list shows each window's own caption; handing the title to
+    // the toolkit as its display name would add it to Form1's caption.
+    void SetTitle(std::u16string_view) override {}
+
+    int Run(TForm* mainForm) override
+    {
+        if (mainForm) {
+            // Showing creates the native window, which may load system
+            // libraries that touch the floating-point unit.
+            mainForm->Show();
+            fpmode::Install();
+        }
+        return QApplication::exec();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == app_.get() && event->type() == QEvent::LocaleChange)
+            TApplication::ReadLocaleSettings();
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::unique_ptr<QApplication> app_;
+};
 
 } // namespace
 
