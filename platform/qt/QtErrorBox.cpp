@@ -91,28 +91,36 @@ class MessageText : public QLabel {
     void SetMessage(const QString& message, int maxWidth, int maxHeight)
     {
         maxWidth = std::max(maxWidth, 1);
-        // Every character that shows is at least a pixel wide, so a longer
-        // text cannot fit; laying out only this much keeps a huge message
-        // from stalling the program.
-        const int lineHeight = std::max(QFontMetrics(font()).lineSpacing(), 1);
-        const qsizetype room = qsizetype{maxHeight / lineHeight + 1} * (maxWidth + 1);
-        if (Show(message, maxWidth, maxHeight, room))
-            return;
+        layout_.setFont(font());
+        // Laying out a huge message whole would stall the program: ever
+        // longer starts of it are laid out until one no longer fits or it
+        // is the whole message.
+        const QFontMetrics metrics(font());
+        const qsizetype lines = maxHeight / std::max(metrics.lineSpacing(), 1) + 1;
+        qsizetype count = lines * (maxWidth / std::max(metrics.averageCharWidth(), 1) + 1);
+        Lines fitting;
+        for (;; count *= 2) {
+            const bool whole = count >= message.size();
+            layout_.setText(ForLayout(whole ? message : message.left(count)));
+            fitting = LayOut(layout_, maxWidth, maxHeight);
+            if (!fitting.complete)
+                break;
+            if (whole) {
+                Shown(message, fitting.size);
+                return;
+            }
+        }
 
         // As many lines of the start as of the end.
-        const Lines fitting = [&] {
-            layout_.setText(ForLayout(message.left(room)));
-            return LayOut(layout_, maxWidth, maxHeight);
-        }();
-        const std::size_t lines = fitting.end.size();
-        qsizetype count = lines >= 3 ? fitting.end[(lines - 1) / 2 - 1] : 1;
-        for (; count > 0; count = count * 3 / 4) {
+        const std::size_t fit = fitting.end.size();
+        for (count = fit >= 3 ? fitting.end[(fit - 1) / 2 - 1] : 1; count > 0;
+             count = count * 3 / 4) {
             const QString shown =
                 Head(message, count) + QStringLiteral(" … ") + Tail(message, count);
-            if (Show(shown, maxWidth, maxHeight, shown.size()))
+            if (Show(shown, maxWidth, maxHeight))
                 return;
         }
-        Show(QStringLiteral("…"), maxWidth, maxHeight, 1);
+        Show(QStringLiteral("…"), maxWidth, maxHeight);
     }
 
     QSize sizeHint() const override { return size_; }
@@ -127,20 +135,22 @@ class MessageText : public QLabel {
     }
 
   private:
-    // Shows `text` if its first `limit` characters are all of it and fit.
-    bool Show(const QString& text, int maxWidth, int maxHeight, qsizetype limit)
+    // Shows `text` if it fits.
+    bool Show(const QString& text, int maxWidth, int maxHeight)
     {
-        if (text.size() > limit)
-            return false;
-        layout_.setFont(font());
         layout_.setText(ForLayout(text));
         const Lines lines = LayOut(layout_, maxWidth, maxHeight);
-        if (!lines.complete)
-            return false;
+        if (lines.complete)
+            Shown(text, lines.size);
+        return lines.complete;
+    }
+
+    // The layout holds `text` in lines that fit.
+    void Shown(const QString& text, QSize size)
+    {
         setText(text);
-        size_ = lines.size;
+        size_ = size;
         updateGeometry();
-        return true;
     }
 
     QTextLayout layout_;
