@@ -151,12 +151,16 @@ class Lifecycle(KoerperTest):
             self.assertEnds(app)
 
     def test_without_display_ends_with_code_1(self):
-        env = {k: v for k, v in self.desktop.env.items()
-               if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
-        for display in (None, ":9999"):
-            with self.subTest(display=display):
+        bare = {k: v for k, v in self.desktop.env.items()
+                if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
+        for display, wayland in ((None, None), (":9999", None), (None, "koerper-nothing"),
+                                 (":9999", "koerper-nothing")):
+            with self.subTest(display=display, wayland=wayland):
+                env = dict(bare)
                 if display:
                     env["DISPLAY"] = display
+                if wayland:
+                    env["WAYLAND_DISPLAY"] = wayland
                 result = subprocess.run([OPTIONS.exe], env=env, capture_output=True, timeout=30)
                 self.assertEqual(result.returncode, 1)
                 message = result.stderr.decode(errors="replace").strip()
