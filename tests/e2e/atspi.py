@@ -224,6 +224,8 @@ class Connection:
     def _keep(self, kind, hdr, values):
         if kind == 4:
             self.signals.append((hdr.get(7), hdr.get(1), hdr.get(2), hdr.get(3), values))
+            # Nobody waits for the oldest ones any more.
+            del self.signals[:-1000]
 
     def add_match(self, rule):
         self.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",

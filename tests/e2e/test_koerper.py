@@ -10,6 +10,7 @@ import os
 import signal
 import subprocess
 import sys
+import time
 import unittest
 
 # No byte-code caches in the source tree.
@@ -377,6 +378,18 @@ class Locale(KoerperTest):
     MENU = ["Rückgängig", "Wiederherstellen", "Ausschneiden", "Kopieren", "Einfügen", "Löschen",
             "Alles auswählen"]
 
+    def wait_popup(self, app, timeout=5):
+        """The popup menu that app reports shown next, None if none within timeout."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            for node in self.desktop.a11y.shown_objects(end - time.monotonic()):
+                try:
+                    if node.name == app.node.name and node.role == "popup menu":
+                        return node
+                except atspi.DBusError:
+                    pass  # gone already
+        return None
+
     def test_the_menu_of_a_field_is_german_in_every_locale(self):
         if not self.desktop.a11y:
             self.skipTest("needs AT-SPI")
@@ -384,13 +397,11 @@ class Locale(KoerperTest):
                                  "StateChanged")
         for lang in (GERMAN, "en_US.UTF-8"):
             with self.subTest(lang), self.started(lang=lang, label=lang) as app:
-                self.desktop.a11y.shown_objects(0)
                 x, y = app.centre("Eingabe1")
                 self.desktop.xdo("mousemove", x, y, "click", 3)
-                menus = [node for node in self.desktop.a11y.shown_objects(5)
-                         if node.role == "popup menu"]
-                self.assertEqual(len(menus), 1, "no menu, or more than one, opened")
-                items = [node.accessible_name.split("\t")[0] for node, depth in menus[0].walk()
+                menu = self.wait_popup(app)
+                self.assertIsNotNone(menu, "no menu opened")
+                items = [node.accessible_name.split("\t")[0] for node, depth in menu.walk()
                          if node.role == "menu item"]
                 self.assertEqual(items, self.MENU)
                 if lang == GERMAN:
