@@ -12,7 +12,9 @@ run) ;;
 test)
   packages+=(locales libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3
              desktop-file-utils appstream clang-14 libclang-rt-14-dev dpkg-dev
-             dbus-daemon at-spi2-core clang-format openbox)
+             dbus-daemon at-spi2-core clang-format openbox
+             g++-aarch64-linux-gnu qemu-user googletest crossbuild-essential-arm64
+             qt6-base-dev:arm64)
   # A screen of another resolution (xrdb) and a Wayland session with XWayland.
   packages+=(x11-xserver-utils weston xwayland qt6-wayland)
   ;;
@@ -43,6 +45,10 @@ done
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+# The ARM64 build takes its libraries from Debian's multiarch.
+if [ "$purpose" = test ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  $sudo dpkg --add-architecture arm64
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
