@@ -10,7 +10,7 @@ run) ;;
 test)
   packages+=(locales libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3
              desktop-file-utils appstream clang-14 libclang-rt-14-dev dpkg-dev
-             dbus-daemon at-spi2-core clang-format openbox)
+             dbus-daemon at-spi2-core clang-format openbox lintian man-db)
   ;;
 fuzz)
   # clang 14 and its compiler runtime, which holds libFuzzer and the sanitizers.
