@@ -6,6 +6,8 @@
 #include "Application.h"
 #include "ErrorDisplay.h"
 #include "Formeln.h"
+#include "QtAccess.h"
+#include "QtText.h"
 #include "Unit1.h"
 #include "Zahlen.h"
 
@@ -65,16 +67,17 @@ int main(int argc, char** argv)
     if (commands < 1)
         Fail("the number of commands must be positive");
     int errors = 0;
-    SetErrorPresenter([&errors](const QString&, const QString& text) {
+    SetErrorPresenter([&errors](const std::u16string&, const std::u16string& text) {
         ++errors;
-        std::fprintf(stderr, "error box: %s\n", qPrintable(text));
+        std::fprintf(stderr, "error box: %s\n", qPrintable(ToQString(text)));
     });
 
     TApplication application(argc, argv);
     application.CreateForm(Form1);
-    Form1->show();
-    Form1->activateWindow();
-    if (!QTest::qWaitForWindowActive(Form1))
+    QWidget* window = WindowOf(Form1);
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
         Fail("the window did not become active");
 
     xcb_connection_t* x = nullptr;
@@ -86,20 +89,20 @@ int main(int argc, char** argv)
             std::free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
     };
 
-    Form1->Eingabe1->SetText(QStringLiteral("10"));
-    Form1->Eingabe3->SetText(QStringLiteral("10"));
+    Form1->Eingabe1->SetText(u"10");
+    Form1->Eingabe3->SetText(u"10");
     Form1->Eingabe1->SetFocus();
     QCoreApplication::processEvents();
 
     const int warmUp = std::min(50, commands);
     std::vector<double> total, handler, paint;
     total.reserve(static_cast<std::size_t>(commands));
-    QString lastArea = Form1->AusgabeFlaeche->Text();
-    QString lastVolume = Form1->AusgabeVolumen->Text();
+    QString lastArea = ToQString(Form1->AusgabeFlaeche->Text());
+    QString lastVolume = ToQString(Form1->AusgabeVolumen->Text());
     int diameter = 10;
     for (int i = -warmUp; i < commands; ++i) {
         // Each command gets a new diameter, so both results must change.
-        Form1->Eingabe1->SetText(QString::number(++diameter));
+        Form1->Eingabe1->SetText(FromQString(QString::number(++diameter)));
         QCoreApplication::processEvents();
         roundTrip();
 
@@ -109,13 +112,13 @@ int main(int argc, char** argv)
         const Clock::time_point start = Clock::now();
         QTest::keyClick(focus, Qt::Key_Z, Qt::AltModifier);
         const Clock::time_point handled = Clock::now();
-        Form1->AusgabeFlaeche->repaint();
-        Form1->AusgabeVolumen->repaint();
+        WidgetOf(Form1->AusgabeFlaeche)->repaint();
+        WidgetOf(Form1->AusgabeVolumen)->repaint();
         roundTrip();
         const Clock::time_point painted = Clock::now();
 
-        const QString area = Form1->AusgabeFlaeche->Text();
-        const QString volume = Form1->AusgabeVolumen->Text();
+        const QString area = ToQString(Form1->AusgabeFlaeche->Text());
+        const QString volume = ToQString(Form1->AusgabeVolumen->Text());
         if (area == lastArea || volume == lastVolume || area.isEmpty() || volume.isEmpty())
             Fail("Alt+Z did not change both results");
         lastArea = area;

@@ -3,6 +3,7 @@
 //
 // Usage: bench_long_message [RUNS]   (default 5)
 #include "Application.h"
+#include "QtAccess.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -20,8 +21,8 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     TApplication application(argc, argv);
     TForm1 form;
-    form.show();
-    form.Eingabe1->SetText(QString(1 << 20, u'9'));
+    form.Show();
+    form.Eingabe1->SetText(std::u16string(1 << 20, u'9'));
 
     using Clock = std::chrono::steady_clock;
     std::vector<double> times;
@@ -41,7 +42,7 @@ int main(int argc, char** argv)
             box->accept();
         });
         poll.start(0);
-        form.BitBtnZylinder->click();
+        ButtonOf(form.BitBtnZylinder)->click();
     }
     std::sort(times.begin(), times.end());
     if (times.empty()) {

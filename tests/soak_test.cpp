@@ -2,6 +2,8 @@
 // and memory stays flat once warmed up.
 #include "Application.h"
 #include "ErrorDisplay.h"
+#include "QtAccess.h"
+#include "QtText.h"
 #include "Unit1.h"
 #include "Zahlen.h"
 
@@ -25,8 +27,8 @@ long ResidentKiB()
 struct Step {
     const char* name;
     std::function<void(TForm1&)> run;
-    QString error;           // expected message, empty for none
-    QString surface, volume; // expected result texts afterwards
+    std::u16string error;           // expected message, empty for none
+    std::u16string surface, volume; // expected result texts afterwards
 };
 
 } // namespace
@@ -34,71 +36,71 @@ struct Step {
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
-    QString shown;
+    std::u16string shown;
     int boxes = 0;
-    SetErrorPresenter([&](const QString&, const QString& text) {
+    SetErrorPresenter([&](const std::u16string&, const std::u16string& text) {
         shown = text;
         ++boxes;
     });
     DecimalSeparator = u',';
     TForm1 form;
-    form.show();
+    form.Show();
 
     auto set = [](TForm1& f, const char* first, const char* height) {
-        f.Eingabe1->SetText(QString::fromUtf8(first));
-        f.Eingabe3->SetText(QString::fromUtf8(height));
+        f.Eingabe1->SetText(FromQString(QString::fromUtf8(first)));
+        f.Eingabe3->SetText(FromQString(QString::fromUtf8(height)));
     };
-    const QString overflow = QString::fromUtf8("Gleitkommaüberlauf.");
+    const std::u16string overflow = u"Gleitkommaüberlauf.";
     const Step steps[] = {
         {"cylinder",
          [&](TForm1& f) {
              set(f, "10", "10");
-             f.BitBtnZylinder->click();
+             ButtonOf(f.BitBtnZylinder)->click();
          },
          {},
-         "471,2",
-         "785,4"},
+         u"471,2",
+         u"785,4"},
         {"cone, bad text",
          [&](TForm1& f) {
              set(f, "abc", "1");
-             f.BitBtnKegel->click();
+             ButtonOf(f.BitBtnKegel)->click();
          },
-         QString::fromUtf8("'abc' ist kein gültiger Gleitkommawert."), "471,2", "785,4"},
+         u"'abc' ist kein gültiger Gleitkommawert.", u"471,2", u"785,4"},
         {"cube, volume overflows",
          [&](TForm1& f) {
              set(f, "1E103", "");
-             f.BitBtnPyramide->click();
+             ButtonOf(f.BitBtnPyramide)->click();
          },
-         overflow, "471,2", "785,4"},
-        {"reset", [&](TForm1& f) { f.BitBtnNeu->click(); }, {}, "", ""},
+         overflow, u"471,2", u"785,4"},
+        {"reset", [&](TForm1& f) { ButtonOf(f.BitBtnNeu)->click(); }, {}, u"", u""},
         {"cube",
          [&](TForm1& f) {
              set(f, "2", "x");
-             f.BitBtnPyramide->click();
+             ButtonOf(f.BitBtnPyramide)->click();
          },
          {},
-         "24,0",
-         "8,0"},
+         u"24,0",
+         u"8,0"},
         {"cylinder, diameter overflows",
          [&](TForm1& f) {
              set(f, "1E400", "1");
-             f.BitBtnZylinder->click();
+             ButtonOf(f.BitBtnZylinder)->click();
          },
-         overflow, "24,0", "8,0"},
+         overflow, u"24,0", u"8,0"},
         {"cone",
          [&](TForm1& f) {
              set(f, "10", "10");
-             f.BitBtnKegel->click();
+             ButtonOf(f.BitBtnKegel)->click();
          },
          {},
-         "254,2",
-         "261,8"},
+         u"254,2",
+         u"261,8"},
         {"cylinder, empty height",
          [&](TForm1& f) {
              set(f, "10", "");
-             f.BitBtnZylinder->click();
+             ButtonOf(f.BitBtnZylinder)->click();
          },
-         QString::fromUtf8("'' ist kein gültiger Gleitkommawert."), "254,2", "261,8"},
+         u"'' ist kein gültiger Gleitkommawert.", u"254,2", u"261,8"},
     };
     constexpr int kCommands = 100000;
     constexpr int kWarmUp = 10000;
@@ -110,17 +112,17 @@ int main(int argc, char** argv)
         const Step& step = steps[i % kStepCount];
         const int boxesBefore = boxes;
         step.run(form);
-        const bool boxRight = step.error.isEmpty()
-                                  ? boxes == boxesBefore
-                                  : boxes == boxesBefore + 1 && shown == step.error;
+        const bool boxRight = step.error.empty() ? boxes == boxesBefore
+                                                 : boxes == boxesBefore + 1 && shown == step.error;
         if (!boxRight || form.AusgabeFlaeche->Text() != step.surface ||
             form.AusgabeVolumen->Text() != step.volume ||
             form.Eingabe2->Text() !=
-                (step.error.isEmpty() && step.surface.isEmpty() ? "Breite" : "0")) {
+                (step.error.empty() && step.surface.empty() ? u"Breite" : u"0")) {
             if (++failures <= 5)
                 std::fprintf(stderr, "command %d (%s): box %s, results '%s' '%s'\n", i, step.name,
-                             qPrintable(shown), qPrintable(form.AusgabeFlaeche->Text()),
-                             qPrintable(form.AusgabeVolumen->Text()));
+                             qPrintable(ToQString(shown)),
+                             qPrintable(ToQString(form.AusgabeFlaeche->Text())),
+                             qPrintable(ToQString(form.AusgabeVolumen->Text())));
         }
         if (i % 1000 == 0)
             QCoreApplication::processEvents();

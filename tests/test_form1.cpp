@@ -4,6 +4,8 @@
 #include "ErrorDisplay.h"
 #include "FloatingPoint.h"
 #include "Formeln.h"
+#include "QtAccess.h"
+#include "QtText.h"
 #include "Unit1.h"
 #include "Zahlen.h"
 
@@ -31,19 +33,22 @@ class Form1Test : public QObject {
     TForm1* form = nullptr;
     std::vector<Shown> errors;
 
-    QWidget* focus() const { return QApplication::focusWidget(); }
+    QWidget* window() const { return WindowOf(form); }
+    const TControl* focus() const { return form->Peer().FocusedControl(); }
     void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
     {
-        QTest::keyClick(focus() ? focus() : form, static_cast<Qt::Key>(k), m);
+        QWidget* target = QApplication::focusWidget();
+        QTest::keyClick(target ? target : window(), static_cast<Qt::Key>(k), m);
     }
-    void typeInto(TEdit* edit, const QString& text) { edit->setText(text); }
+    static QString Q(std::u16string_view text) { return ToQString(text); }
+    static std::u16string U(const QString& text) { return FromQString(text); }
     QString lastError() const { return errors.empty() ? QString() : errors.back().text; }
 
   private slots:
     void initTestCase()
     {
-        SetErrorPresenter([this](const QString& caption, const QString& text) {
-            errors.push_back({caption, text});
+        SetErrorPresenter([this](const std::u16string& caption, const std::u16string& text) {
+            errors.push_back({Q(caption), Q(text)});
         });
     }
 
@@ -54,8 +59,8 @@ class Form1Test : public QObject {
         Durchmesser = Hoehe = Laenge = Oberflaeche = Volumen = 0.0;
         form = new TForm1;
         Form1 = form;
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form));
+        form->Show();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
     }
 
     void cleanup()
@@ -69,11 +74,11 @@ class Form1Test : public QObject {
 
     void windowProperties()
     {
-        QCOMPARE(form->windowTitle(), QStringLiteral("Form1"));
-        QCOMPARE(form->frameGeometry().topLeft(), QPoint(444, 225));
-        QCOMPARE(form->frameGeometry().size(), QSize(964, 656));
-        QCOMPARE(QFontMetrics(form->font()).height(), 13);
-        QCOMPARE(form->font().pixelSize(), 11);
+        QCOMPARE(window()->windowTitle(), QStringLiteral("Form1"));
+        QCOMPARE(window()->frameGeometry().topLeft(), QPoint(444, 225));
+        QCOMPARE(window()->frameGeometry().size(), QSize(964, 656));
+        QCOMPARE(QFontMetrics(window()->font()).height(), 13);
+        QCOMPARE(window()->font().pixelSize(), 11);
     }
 
     void controls_data()
@@ -106,16 +111,17 @@ class Form1Test : public QObject {
         QFETCH(QRect, geometry);
         QFETCH(int, pixelSize);
         QFETCH(QString, text);
-        QWidget* control = form->FindControl(name.toLatin1().constData());
+        TControl* neutral = form->FindControl(name.toLatin1().constData());
+        QWidget* control = WidgetOf(neutral);
         QVERIFY(control);
         QCOMPARE(control->geometry(), geometry);
         QCOMPARE(control->font().pixelSize(), pixelSize);
-        if (auto* edit = qobject_cast<TEdit*>(control))
-            QCOMPARE(edit->Text(), text);
-        else if (auto* panel = qobject_cast<TPanel*>(control))
-            QCOMPARE(panel->Caption(), text);
-        else if (auto* button = qobject_cast<TBitBtn*>(control))
-            QCOMPARE(button->Caption(), text);
+        if (auto* edit = dynamic_cast<TEdit*>(neutral))
+            QCOMPARE(Q(edit->Text()), text);
+        else if (auto* panel = dynamic_cast<TPanel*>(neutral))
+            QCOMPARE(Q(panel->Caption()), text);
+        else if (auto* button = dynamic_cast<TBitBtn*>(neutral))
+            QCOMPARE(Q(button->Caption()), text);
         QVERIFY(control->isVisible());
         QVERIFY(control->isEnabled());
     }
@@ -143,8 +149,10 @@ class Form1Test : public QObject {
         QFETCH(QString, name);
         QFETCH(QPoint, position);
         QFETCH(QString, caption);
-        auto* label = form->Control<TLabel>(name.toLatin1().constData());
-        QCOMPARE(label->Caption(), caption);
+        auto* neutral = form->Control<TLabel>(name.toLatin1().constData());
+        QVERIFY(neutral);
+        QCOMPARE(Q(neutral->Caption()), caption);
+        QWidget* label = WidgetOf(neutral);
         QCOMPARE(label->pos(), position);
         QCOMPARE(label->font().pixelSize(), 16);
         const QFontMetrics metrics(label->font());
@@ -154,30 +162,30 @@ class Form1Test : public QObject {
 
     void labelGrowsToTheRightAndShrinksBack()
     {
-        const QPoint origin = form->Label1->pos();
-        const int empty = form->Label1->width();
-        form->BitBtnZylinder->click();
-        QCOMPARE(form->Label1->pos(), origin);
-        QVERIFY(form->Label1->width() > empty);
-        QVERIFY(form->Label1->geometry().right() < form->Eingabe1->x());
-        form->BitBtnNeu->click();
-        QCOMPARE(form->Label1->width(), empty);
+        const QPoint origin = WidgetOf(form->Label1)->pos();
+        const int empty = WidgetOf(form->Label1)->width();
+        ButtonOf(form->BitBtnZylinder)->click();
+        QCOMPARE(WidgetOf(form->Label1)->pos(), origin);
+        QVERIFY(WidgetOf(form->Label1)->width() > empty);
+        QVERIFY(WidgetOf(form->Label1)->geometry().right() < WidgetOf(form->Eingabe1)->x());
+        ButtonOf(form->BitBtnNeu)->click();
+        QCOMPARE(WidgetOf(form->Label1)->width(), empty);
     }
 
     void scrollBarsAppearOnlyWhenTheClientAreaIsTooSmall()
     {
-        auto* area = form->findChild<QScrollArea*>();
+        auto* area = window()->findChild<QScrollArea*>();
         QVERIFY(area);
         QVERIFY(!area->horizontalScrollBar()->isVisible());
         QVERIFY(!area->verticalScrollBar()->isVisible());
-        form->resize(800, 656);
+        window()->resize(800, 656);
         QTRY_VERIFY(area->horizontalScrollBar()->isVisible());
-        form->resize(964, 500);
+        window()->resize(964, 500);
         QTRY_VERIFY(area->verticalScrollBar()->isVisible());
         // Growing the window moves no control.
-        form->resize(1400, 1000);
+        window()->resize(1400, 1000);
         QTRY_VERIFY(!area->verticalScrollBar()->isVisible());
-        QCOMPARE(form->BitBtnNeu->mapTo(form, QPoint(0, 0)), QPoint(696, 328));
+        QCOMPARE(WidgetOf(form->BitBtnNeu)->mapTo(window(), QPoint(0, 0)), QPoint(696, 328));
     }
 
     // --- focus and keys ---------------------------------------------------
@@ -186,11 +194,11 @@ class Form1Test : public QObject {
 
     void tabVisitsTheTabStopsInOrderAndWraps()
     {
-        const std::vector<QWidget*> order = {
+        const std::vector<const TControl*> order = {
             form->BitBtnZylinder, form->BitBtnKegel,    form->Eingabe1,       form->Eingabe3,
             form->Eingabe2,       form->AusgabeFlaeche, form->AusgabeVolumen, form->BitBtnRechne,
             form->BitBtnNeu,      form->BitBtnPyramide};
-        for (QWidget* expected : order) {
+        for (const TControl* expected : order) {
             key(Qt::Key_Tab);
             QCOMPARE(focus(), expected);
         }
@@ -227,50 +235,50 @@ class Form1Test : public QObject {
         QFETCH(QString, from);
         QFETCH(int, arrow);
         QFETCH(QString, to);
-        form->FindControl(from.toLatin1().constData())->setFocus();
+        WidgetOf(form->FindControl(from.toLatin1().constData()))->setFocus();
         key(arrow);
         QCOMPARE(focus(), form->FindControl(to.toLatin1().constData()));
     }
 
     void tabFromAPanelGoesToTheNextTabStop()
     {
-        form->PanelEingabe->setFocus();
+        WidgetOf(form->PanelEingabe)->setFocus();
         QCOMPARE(focus(), form->PanelEingabe);
         key(Qt::Key_Tab);
         QCOMPARE(focus(), form->BitBtnNeu);
-        form->Panel1->setFocus();
+        WidgetOf(form->Panel1)->setFocus();
         key(Qt::Key_Tab);
         QCOMPARE(focus(), form->BitBtnPyramide);
     }
 
     void arrowKeysInAFieldMoveTheCaret()
     {
-        form->Eingabe1->setFocus();
-        form->Eingabe1->setCursorPosition(3);
+        EditOf(form->Eingabe1)->setFocus();
+        EditOf(form->Eingabe1)->setCursorPosition(3);
         key(Qt::Key_Right);
         QCOMPARE(focus(), form->Eingabe1);
-        QCOMPARE(form->Eingabe1->cursorPosition(), 4);
+        QCOMPARE(EditOf(form->Eingabe1)->cursorPosition(), 4);
     }
 
     void enteringAFieldByKeyboardOrCommandSelectsAll()
     {
-        form->BitBtnKegel->setFocus();
+        WidgetOf(form->BitBtnKegel)->setFocus();
         key(Qt::Key_Tab);
         QCOMPARE(focus(), form->Eingabe1);
-        QCOMPARE(form->Eingabe1->selectedText(), QStringLiteral("Durchmesser/Länge"));
+        QCOMPARE(EditOf(form->Eingabe1)->selectedText(), QStringLiteral("Durchmesser/Länge"));
         // The reset moves the focus to the field by command.
-        form->BitBtnNeu->setFocus();
-        QVERIFY(!form->Eingabe1->hasSelectedText());
-        form->BitBtnNeu->click();
+        WidgetOf(form->BitBtnNeu)->setFocus();
+        QVERIFY(!EditOf(form->Eingabe1)->hasSelectedText());
+        ButtonOf(form->BitBtnNeu)->click();
         QCOMPARE(focus(), form->Eingabe1);
-        QCOMPARE(form->Eingabe1->selectedText(), QStringLiteral("Durchmesser/Länge"));
+        QCOMPARE(EditOf(form->Eingabe1)->selectedText(), QStringLiteral("Durchmesser/Länge"));
     }
 
     void clickingIntoAFieldSelectsNothing()
     {
-        QTest::mouseClick(form->Eingabe1, Qt::LeftButton, {}, QPoint(10, 14));
+        QTest::mouseClick(WidgetOf(form->Eingabe1), Qt::LeftButton, {}, QPoint(10, 14));
         QCOMPARE(focus(), form->Eingabe1);
-        QVERIFY(!form->Eingabe1->hasSelectedText());
+        QVERIFY(!EditOf(form->Eingabe1)->hasSelectedText());
     }
 
     // Which command a key runs shows in the prompt line.
@@ -319,22 +327,22 @@ class Form1Test : public QObject {
         QFETCH(int, keyCode);
         QFETCH(int, modifiers);
         QFETCH(QString, prompt);
-        QWidget* target = form->FindControl(focusOn.toLatin1().constData());
+        QWidget* target = WidgetOf(form->FindControl(focusOn.toLatin1().constData()));
         target->setFocus();
         key(keyCode, Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(form->PanelEingabe->Caption(), prompt);
+        QCOMPARE(Q(form->PanelEingabe->Caption()), prompt);
     }
 
     void anAcceleratorLeavesTheFocusWhereItWas()
     {
-        form->Eingabe3->setFocus();
-        form->Eingabe1->SetText("2");
+        EditOf(form->Eingabe3)->setFocus();
+        form->Eingabe1->SetText(U("2"));
         key(Qt::Key_W, Qt::AltModifier);
         // The cube command itself moves the focus to the first field.
-        QCOMPARE(form->AusgabeVolumen->Text(), QStringLiteral("8,0"));
+        QCOMPARE(Q(form->AusgabeVolumen->Text()), QStringLiteral("8,0"));
         QCOMPARE(focus(), form->Eingabe1);
-        form->Eingabe1->SetText("abc");
-        form->Eingabe3->setFocus();
+        form->Eingabe1->SetText(U("abc"));
+        EditOf(form->Eingabe3)->setFocus();
         key(Qt::Key_W, Qt::AltModifier);
         QCOMPARE(errors.size(), std::size_t{1});
         QCOMPARE(focus(), form->Eingabe3);
@@ -342,10 +350,10 @@ class Form1Test : public QObject {
 
     void typedLettersGoIntoTheFocusedField()
     {
-        form->Eingabe3->setFocus();
-        QTest::keyClicks(form->Eingabe3, "zwk");
-        QCOMPARE(form->Eingabe3->Text(), QStringLiteral("zwk"));
-        QCOMPARE(form->PanelEingabe->Caption(), QStringLiteral("Bitte Werte eingeben!"));
+        EditOf(form->Eingabe3)->setFocus();
+        QTest::keyClicks(WidgetOf(form->Eingabe3), "zwk");
+        QCOMPARE(Q(form->Eingabe3->Text()), QStringLiteral("zwk"));
+        QCOMPARE(Q(form->PanelEingabe->Caption()), QStringLiteral("Bitte Werte eingeben!"));
     }
 
     void closingEndsTheProgram_data()
@@ -367,9 +375,9 @@ class Form1Test : public QObject {
         else if (how == "s")
             key(Qt::Key_S);
         else
-            QTest::mouseClick(form->BitBtnRechne, Qt::LeftButton);
+            QTest::mouseClick(WidgetOf(form->BitBtnRechne), Qt::LeftButton);
         // Closing the only window is what ends the loop.
-        QVERIFY(!form->isVisible());
+        QVERIFY(!window()->isVisible());
         const QWindowList windows = QGuiApplication::topLevelWindows();
         QVERIFY(std::none_of(windows.begin(), windows.end(),
                              [](const QWindow* w) { return w->isVisible(); }));
@@ -380,18 +388,18 @@ class Form1Test : public QObject {
 
     void commandsAtStartReportTheFirstField()
     {
-        QTest::mouseClick(form->BitBtnZylinder, Qt::LeftButton);
+        QTest::mouseClick(WidgetOf(form->BitBtnZylinder), Qt::LeftButton);
         QCOMPARE(errors.size(), std::size_t{1});
-        QCOMPARE(errors[0].caption, Application->Title());
+        QCOMPARE(errors[0].caption, Q(Application->Title()));
         QCOMPARE(errors[0].text,
                  QStringLiteral("'Durchmesser/Länge' ist kein gültiger Gleitkommawert."));
-        QCOMPARE(form->PanelEingabe->Caption(),
+        QCOMPARE(Q(form->PanelEingabe->Caption()),
                  QStringLiteral("Werte zur Berechnung eines Zylinders!"));
-        QCOMPARE(form->Label1->Caption(), QStringLiteral("Durchmesser"));
-        QCOMPARE(form->Label2->Caption(), QStringLiteral("nicht benötigt"));
-        QCOMPARE(form->Eingabe2->Text(), QStringLiteral("0"));
-        QCOMPARE(form->AusgabeFlaeche->Text(), QString());
-        QCOMPARE(form->AusgabeVolumen->Text(), QString());
+        QCOMPARE(Q(form->Label1->Caption()), QStringLiteral("Durchmesser"));
+        QCOMPARE(Q(form->Label2->Caption()), QStringLiteral("nicht benötigt"));
+        QCOMPARE(Q(form->Eingabe2->Text()), QStringLiteral("0"));
+        QCOMPARE(Q(form->AusgabeFlaeche->Text()), QString());
+        QCOMPARE(Q(form->AusgabeVolumen->Text()), QString());
         // The mouse put the focus on the button; the failed command left it.
         QCOMPARE(focus(), form->BitBtnZylinder);
     }
@@ -432,55 +440,55 @@ class Form1Test : public QObject {
         QFETCH(QString, height);
         QFETCH(QString, surface);
         QFETCH(QString, volume);
-        form->Eingabe1->SetText(first);
-        form->Eingabe3->SetText(height);
-        form->Eingabe2->SetText("999");
+        form->Eingabe1->SetText(U(first));
+        form->Eingabe3->SetText(U(height));
+        form->Eingabe2->SetText(U("999"));
         key(solid.front().unicode(), Qt::AltModifier);
         QVERIFY2(errors.empty(), qPrintable(lastError()));
-        QCOMPARE(form->AusgabeFlaeche->Text(), surface);
-        QCOMPARE(form->AusgabeVolumen->Text(), volume);
-        QCOMPARE(form->Eingabe1->Text(), first);
-        QCOMPARE(form->Eingabe2->Text(), QStringLiteral("0"));
+        QCOMPARE(Q(form->AusgabeFlaeche->Text()), surface);
+        QCOMPARE(Q(form->AusgabeVolumen->Text()), volume);
+        QCOMPARE(Q(form->Eingabe1->Text()), first);
+        QCOMPARE(Q(form->Eingabe2->Text()), QStringLiteral("0"));
         QCOMPARE(focus(), form->Eingabe1);
-        QCOMPARE(form->Eingabe1->selectedText(), first);
+        QCOMPARE(EditOf(form->Eingabe1)->selectedText(), first);
     }
 
     void stateAfterEachCommand()
     {
-        form->Eingabe1->SetText("10");
-        form->Eingabe3->SetText("10");
-        form->BitBtnKegel->click();
-        QCOMPARE(form->PanelEingabe->Caption(),
+        form->Eingabe1->SetText(U("10"));
+        form->Eingabe3->SetText(U("10"));
+        ButtonOf(form->BitBtnKegel)->click();
+        QCOMPARE(Q(form->PanelEingabe->Caption()),
                  QStringLiteral("Werte zur Berechnung eines Kegels!"));
-        QCOMPARE(form->Label1->Caption(), QStringLiteral("Durchmesser"));
-        QCOMPARE(form->Label2->Caption(), QStringLiteral("nicht benötigt"));
-        QCOMPARE(form->Label3->Caption(), QStringLiteral("Höhe"));
-        QCOMPARE(form->Eingabe3->Text(), QStringLiteral("10"));
+        QCOMPARE(Q(form->Label1->Caption()), QStringLiteral("Durchmesser"));
+        QCOMPARE(Q(form->Label2->Caption()), QStringLiteral("nicht benötigt"));
+        QCOMPARE(Q(form->Label3->Caption()), QStringLiteral("Höhe"));
+        QCOMPARE(Q(form->Eingabe3->Text()), QStringLiteral("10"));
 
-        form->BitBtnPyramide->click();
-        QCOMPARE(form->Label1->Caption(), QStringLiteral("Länge"));
-        QCOMPARE(form->Label3->Caption(), QStringLiteral("nicht benötigt"));
-        QCOMPARE(form->Eingabe3->Text(), QStringLiteral("0"));
+        ButtonOf(form->BitBtnPyramide)->click();
+        QCOMPARE(Q(form->Label1->Caption()), QStringLiteral("Länge"));
+        QCOMPARE(Q(form->Label3->Caption()), QStringLiteral("nicht benötigt"));
+        QCOMPARE(Q(form->Eingabe3->Text()), QStringLiteral("0"));
 
         // The cube left "0" as the height; the cylinder reads it.
-        form->BitBtnZylinder->click();
+        ButtonOf(form->BitBtnZylinder)->click();
         QVERIFY(errors.empty());
-        QCOMPARE(form->Label3->Caption(), QStringLiteral("nicht benötigt"));
-        QCOMPARE(form->AusgabeFlaeche->Text(), QStringLiteral("157,1"));
-        QCOMPARE(form->AusgabeVolumen->Text(), QStringLiteral("0,0"));
+        QCOMPARE(Q(form->Label3->Caption()), QStringLiteral("nicht benötigt"));
+        QCOMPARE(Q(form->AusgabeFlaeche->Text()), QStringLiteral("157,1"));
+        QCOMPARE(Q(form->AusgabeVolumen->Text()), QStringLiteral("0,0"));
         QCOMPARE(Hoehe, 0.0);
 
         const double stored[] = {Durchmesser, Hoehe, Laenge, Oberflaeche, Volumen};
-        form->BitBtnNeu->click();
-        QCOMPARE(form->PanelEingabe->Caption(), QStringLiteral("Werte eingeben"));
-        QCOMPARE(form->Label1->Caption(), QString());
-        QCOMPARE(form->Label2->Caption(), QString());
-        QCOMPARE(form->Label3->Caption(), QStringLiteral("Höhe"));
-        QCOMPARE(form->Eingabe1->Text(), QStringLiteral("Durchmesser/Länge"));
-        QCOMPARE(form->Eingabe2->Text(), QStringLiteral("Breite"));
-        QCOMPARE(form->Eingabe3->Text(), QString());
-        QCOMPARE(form->AusgabeFlaeche->Text(), QString());
-        QCOMPARE(form->AusgabeVolumen->Text(), QString());
+        ButtonOf(form->BitBtnNeu)->click();
+        QCOMPARE(Q(form->PanelEingabe->Caption()), QStringLiteral("Werte eingeben"));
+        QCOMPARE(Q(form->Label1->Caption()), QString());
+        QCOMPARE(Q(form->Label2->Caption()), QString());
+        QCOMPARE(Q(form->Label3->Caption()), QStringLiteral("Höhe"));
+        QCOMPARE(Q(form->Eingabe1->Text()), QStringLiteral("Durchmesser/Länge"));
+        QCOMPARE(Q(form->Eingabe2->Text()), QStringLiteral("Breite"));
+        QCOMPARE(Q(form->Eingabe3->Text()), QString());
+        QCOMPARE(Q(form->AusgabeFlaeche->Text()), QString());
+        QCOMPARE(Q(form->AusgabeVolumen->Text()), QString());
         QCOMPARE(focus(), form->Eingabe1);
         const double after[] = {Durchmesser, Hoehe, Laenge, Oberflaeche, Volumen};
         QVERIFY(std::equal(std::begin(stored), std::end(stored), std::begin(after)));
@@ -532,56 +540,56 @@ class Form1Test : public QObject {
         QFETCH(QString, changedInputs);
 
         // Earlier results of another solid stay on screen.
-        form->Eingabe1->SetText("3");
-        form->BitBtnPyramide->click();
+        form->Eingabe1->SetText(U("3"));
+        ButtonOf(form->BitBtnPyramide)->click();
         QVERIFY(errors.empty());
         const double d0 = Durchmesser, h0 = Hoehe, l0 = Laenge, v0 = Volumen;
-        form->Label3->SetCaption("Höhe");
+        form->Label3->SetCaption(U("Höhe"));
 
-        form->Eingabe1->SetText(first);
-        form->Eingabe3->SetText(height);
-        form->Eingabe2->SetText("Breite");
-        form->BitBtnNeu->setFocus();
+        form->Eingabe1->SetText(U(first));
+        form->Eingabe3->SetText(U(height));
+        form->Eingabe2->SetText(U("Breite"));
+        WidgetOf(form->BitBtnNeu)->setFocus();
         key(solid.front().unicode(), Qt::AltModifier);
 
         QCOMPARE(errors.size(), std::size_t{1});
         QCOMPARE(errors[0].text, message);
-        QCOMPARE(form->AusgabeFlaeche->Text(), QStringLiteral("54,0"));
-        QCOMPARE(form->AusgabeVolumen->Text(), QStringLiteral("27,0"));
-        QCOMPARE(form->Eingabe2->Text(), QStringLiteral("0"));
-        QCOMPARE(form->Eingabe1->Text(), first);
+        QCOMPARE(Q(form->AusgabeFlaeche->Text()), QStringLiteral("54,0"));
+        QCOMPARE(Q(form->AusgabeVolumen->Text()), QStringLiteral("27,0"));
+        QCOMPARE(Q(form->Eingabe2->Text()), QStringLiteral("0"));
+        QCOMPARE(Q(form->Eingabe1->Text()), first);
         QCOMPARE(focus(), form->BitBtnNeu);
         QCOMPARE(Durchmesser != d0, changedInputs.contains('D'));
         QCOMPARE(Hoehe != h0, changedInputs.contains('H'));
         QCOMPARE(Laenge != l0, changedInputs.contains('L'));
         QCOMPARE(Volumen, v0);
         if (solid == "W")
-            QCOMPARE(form->Label3->Caption(), QStringLiteral("nicht benötigt"));
+            QCOMPARE(Q(form->Label3->Caption()), QStringLiteral("nicht benötigt"));
         else
-            QCOMPARE(form->Label3->Caption(), QStringLiteral("Höhe"));
+            QCOMPARE(Q(form->Label3->Caption()), QStringLiteral("Höhe"));
 
         // The window goes on working.
-        form->Eingabe1->SetText("10");
-        form->Eingabe3->SetText("10");
-        form->BitBtnZylinder->click();
+        form->Eingabe1->SetText(U("10"));
+        form->Eingabe3->SetText(U("10"));
+        ButtonOf(form->BitBtnZylinder)->click();
         QCOMPARE(errors.size(), std::size_t{1});
-        QCOMPARE(form->AusgabeFlaeche->Text(), QStringLiteral("471,2"));
-        QCOMPARE(form->AusgabeVolumen->Text(), QStringLiteral("785,4"));
+        QCOMPARE(Q(form->AusgabeFlaeche->Text()), QStringLiteral("471,2"));
+        QCOMPARE(Q(form->AusgabeVolumen->Text()), QStringLiteral("785,4"));
     }
 
     void separatorOfTheLocaleInForce()
     {
         DecimalSeparator = u'.';
-        form->Eingabe1->SetText("10");
-        form->Eingabe3->SetText("10");
-        form->BitBtnZylinder->click();
-        QCOMPARE(form->AusgabeVolumen->Text(), QStringLiteral("785.4"));
-        form->Eingabe1->SetText("2,5");
-        form->BitBtnPyramide->click();
+        form->Eingabe1->SetText(U("10"));
+        form->Eingabe3->SetText(U("10"));
+        ButtonOf(form->BitBtnZylinder)->click();
+        QCOMPARE(Q(form->AusgabeVolumen->Text()), QStringLiteral("785.4"));
+        form->Eingabe1->SetText(U("2,5"));
+        ButtonOf(form->BitBtnPyramide)->click();
         QCOMPARE(lastError(), QStringLiteral("'2,5' ist kein gültiger Gleitkommawert."));
-        form->Eingabe1->SetText("2.5");
-        form->BitBtnPyramide->click();
-        QCOMPARE(form->AusgabeFlaeche->Text(), QStringLiteral("37.5"));
+        form->Eingabe1->SetText(U("2.5"));
+        ButtonOf(form->BitBtnPyramide)->click();
+        QCOMPARE(Q(form->AusgabeFlaeche->Text()), QStringLiteral("37.5"));
     }
 
     void aLocaleChangeRereadsTheSeparator()
@@ -600,13 +608,13 @@ class Form1Test : public QObject {
         // What a window system delivers for a double click: press, release,
         // double-click press, release.
         const QPoint at(20, 20);
-        QTest::mousePress(form->BitBtnZylinder, Qt::LeftButton, {}, at);
-        QTest::mouseRelease(form->BitBtnZylinder, Qt::LeftButton, {}, at);
+        QTest::mousePress(WidgetOf(form->BitBtnZylinder), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(WidgetOf(form->BitBtnZylinder), Qt::LeftButton, {}, at);
         QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(at),
-                                form->BitBtnZylinder->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                                Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(form->BitBtnZylinder, &doubleClick);
-        QTest::mouseRelease(form->BitBtnZylinder, Qt::LeftButton, {}, at);
+                                WidgetOf(form->BitBtnZylinder)->mapToGlobal(QPointF(at)),
+                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(WidgetOf(form->BitBtnZylinder), &doubleClick);
+        QTest::mouseRelease(WidgetOf(form->BitBtnZylinder), Qt::LeftButton, {}, at);
         QCOMPARE(presses, 2);
     }
 
@@ -640,51 +648,51 @@ class Form1Test : public QObject {
     {
         QFETCH(QString, text);
         QFETCH(QString, volume);
-        form->Eingabe1->SetText(text);
-        QCOMPARE(form->Eingabe1->Text(), text);
-        form->BitBtnPyramide->click();
+        form->Eingabe1->SetText(U(text));
+        QCOMPARE(Q(form->Eingabe1->Text()), text);
+        ButtonOf(form->BitBtnPyramide)->click();
         if (volume.isEmpty()) {
             QCOMPARE(errors.size(), std::size_t{1});
             QCOMPARE(errors[0].text,
                      "'" + text + QString::fromUtf8("' ist kein gültiger Gleitkommawert."));
-            QCOMPARE(form->AusgabeVolumen->Text(), QString());
+            QCOMPARE(Q(form->AusgabeVolumen->Text()), QString());
         } else {
             QVERIFY(errors.empty());
-            QCOMPARE(form->AusgabeVolumen->Text(), volume);
+            QCOMPARE(Q(form->AusgabeVolumen->Text()), volume);
         }
-        QCOMPARE(form->Eingabe1->Text(), text);
+        QCOMPARE(Q(form->Eingabe1->Text()), text);
     }
 
     void aMebibytePastedIntoAFieldIsNamedWhole()
     {
         const QString big(1 << 20, u'9');
         QApplication::clipboard()->setText(big);
-        form->Eingabe1->setFocus();
-        form->Eingabe1->selectAll();
-        form->Eingabe1->paste();
-        QCOMPARE(form->Eingabe1->Text().size(), big.size());
-        form->BitBtnZylinder->click();
+        EditOf(form->Eingabe1)->setFocus();
+        EditOf(form->Eingabe1)->selectAll();
+        EditOf(form->Eingabe1)->paste();
+        QCOMPARE(Q(form->Eingabe1->Text()).size(), big.size());
+        ButtonOf(form->BitBtnZylinder)->click();
         QCOMPARE(errors.size(), std::size_t{1});
         QCOMPARE(errors[0].text,
                  "'" + big + QString::fromUtf8("' ist kein gültiger Gleitkommawert."));
         // The window goes on working.
-        form->Eingabe1->SetText("2");
-        form->BitBtnPyramide->click();
-        QCOMPARE(form->AusgabeVolumen->Text(), QStringLiteral("8,0"));
+        form->Eingabe1->SetText(U("2"));
+        ButtonOf(form->BitBtnPyramide)->click();
+        QCOMPARE(Q(form->AusgabeVolumen->Text()), QStringLiteral("8,0"));
     }
 
     void theModeSurvivesAnOverflow()
     {
-        form->Eingabe1->SetText("1");
-        form->Eingabe3->SetText("1");
-        form->BitBtnKegel->click();
+        form->Eingabe1->SetText(U("1"));
+        form->Eingabe3->SetText(U("1"));
+        ButtonOf(form->BitBtnKegel)->click();
         const double before = Oberflaeche;
-        form->Eingabe1->SetText("1E103");
-        form->BitBtnPyramide->click();
+        form->Eingabe1->SetText(U("1E103"));
+        ButtonOf(form->BitBtnPyramide)->click();
         QCOMPARE(lastError(), QString::fromUtf8("Gleitkommaüberlauf."));
-        form->Eingabe1->SetText("1");
-        form->Eingabe3->SetText("1");
-        form->BitBtnKegel->click();
+        form->Eingabe1->SetText(U("1"));
+        form->Eingabe3->SetText(U("1"));
+        ButtonOf(form->BitBtnKegel)->click();
         // Bit for bit what the extended arithmetic gives, not the double one.
         QCOMPARE(Oberflaeche, before);
         QCOMPARE(Oberflaeche, 2.5416018461576297);
@@ -693,9 +701,9 @@ class Form1Test : public QObject {
 
     void theOutputFieldsAcceptTyping()
     {
-        form->AusgabeFlaeche->setFocus();
-        QTest::keyClicks(form->AusgabeFlaeche, "12");
-        QCOMPARE(form->AusgabeFlaeche->Text(), QStringLiteral("12"));
+        EditOf(form->AusgabeFlaeche)->setFocus();
+        QTest::keyClicks(WidgetOf(form->AusgabeFlaeche), "12");
+        QCOMPARE(Q(form->AusgabeFlaeche->Text()), QStringLiteral("12"));
     }
 };
 

@@ -9,15 +9,15 @@ namespace {
 // Reads a field, converts it and stores it before anything else is read.
 void LiesEin(const TEdit* feld, double& ziel)
 {
-    SpeichereEingabe(ziel, TextZuZahl(View(feld->Text())));
+    SpeichereEingabe(ziel, TextZuZahl(feld->Text()));
 }
 
 // Shows what was stored, never a wider intermediate, and hands the first
 // field back for the next value.
 void ZeigeErgebnisse(TForm1& form)
 {
-    form.AusgabeFlaeche->SetText(ToQString(ZahlZuText(Oberflaeche)));
-    form.AusgabeVolumen->SetText(ToQString(ZahlZuText(Volumen)));
+    form.AusgabeFlaeche->SetText(ZahlZuText(Oberflaeche));
+    form.AusgabeVolumen->SetText(ZahlZuText(Volumen));
     form.Eingabe1->SetFocus();
 }
 } // namespace
@@ -40,10 +40,10 @@ TForm1::TForm1()
 
 void TForm1::BitBtnZylinderClick(TObject*)
 {
-    PanelEingabe->SetCaption(QStringLiteral("Werte zur Berechnung eines Zylinders!"));
-    Label1->SetCaption(QStringLiteral("Durchmesser"));
-    Label2->SetCaption(QStringLiteral("nicht benötigt"));
-    Eingabe2->SetText(QStringLiteral("0"));
+    PanelEingabe->SetCaption(u"Werte zur Berechnung eines Zylinders!");
+    Label1->SetCaption(u"Durchmesser");
+    Label2->SetCaption(u"nicht benötigt");
+    Eingabe2->SetText(u"0");
     LiesEin(Eingabe1, Durchmesser);
     LiesEin(Eingabe3, Hoehe);
     BerechneZylinder();
@@ -52,10 +52,10 @@ void TForm1::BitBtnZylinderClick(TObject*)
 
 void TForm1::BitBtnKegelClick(TObject*)
 {
-    PanelEingabe->SetCaption(QStringLiteral("Werte zur Berechnung eines Kegels!"));
-    Label1->SetCaption(QStringLiteral("Durchmesser"));
-    Label2->SetCaption(QStringLiteral("nicht benötigt"));
-    Eingabe2->SetText(QStringLiteral("0"));
+    PanelEingabe->SetCaption(u"Werte zur Berechnung eines Kegels!");
+    Label1->SetCaption(u"Durchmesser");
+    Label2->SetCaption(u"nicht benötigt");
+    Eingabe2->SetText(u"0");
     LiesEin(Eingabe1, Durchmesser);
     LiesEin(Eingabe3, Hoehe);
     BerechneKegel();
@@ -64,12 +64,12 @@ void TForm1::BitBtnKegelClick(TObject*)
 
 void TForm1::BitBtnPyramideClick(TObject*)
 {
-    PanelEingabe->SetCaption(QStringLiteral("Werte zur Berechnung eines Würfels!"));
-    Label1->SetCaption(QStringLiteral("Länge"));
-    Label2->SetCaption(QStringLiteral("nicht benötigt"));
-    Eingabe2->SetText(QStringLiteral("0"));
-    Label3->SetCaption(QStringLiteral("nicht benötigt"));
-    Eingabe3->SetText(QStringLiteral("0"));
+    PanelEingabe->SetCaption(u"Werte zur Berechnung eines Würfels!");
+    Label1->SetCaption(u"Länge");
+    Label2->SetCaption(u"nicht benötigt");
+    Eingabe2->SetText(u"0");
+    Label3->SetCaption(u"nicht benötigt");
+    Eingabe3->SetText(u"0");
     LiesEin(Eingabe1, Laenge);
     BerechneWuerfel();
     ZeigeErgebnisse(*this);
@@ -77,14 +77,14 @@ void TForm1::BitBtnPyramideClick(TObject*)
 
 void TForm1::BitBtnNeuClick(TObject*)
 {
-    PanelEingabe->SetCaption(QStringLiteral("Werte eingeben"));
-    Label1->SetCaption(QString());
-    Eingabe1->SetText(QStringLiteral("Durchmesser/Länge"));
-    Label2->SetCaption(QString());
-    Eingabe2->SetText(QStringLiteral("Breite"));
-    Label3->SetCaption(QStringLiteral("Höhe"));
-    Eingabe3->SetText(QString());
-    AusgabeFlaeche->SetText(QString());
-    AusgabeVolumen->SetText(QString());
+    PanelEingabe->SetCaption(u"Werte eingeben");
+    Label1->SetCaption(u"");
+    Eingabe1->SetText(u"Durchmesser/Länge");
+    Label2->SetCaption(u"");
+    Eingabe2->SetText(u"Breite");
+    Label3->SetCaption(u"Höhe");
+    Eingabe3->SetText(u"");
+    AusgabeFlaeche->SetText(u"");
+    AusgabeVolumen->SetText(u"");
     Eingabe1->SetFocus();
 }

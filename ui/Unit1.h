@@ -4,7 +4,6 @@
 
 // The program's one window.
 class TForm1 : public TForm {
-    Q_OBJECT
   public:
     TForm1();
 

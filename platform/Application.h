@@ -1,27 +1,27 @@
 #pragma once
 
-#include <QIcon>
-#include <QObject>
-#include <QString>
+#include "Form.h"
 
 #include <functional>
 #include <memory>
-
-class QApplication;
-class QWidget;
+#include <string>
+#include <string_view>
 
 // The application object: the start-up settings, the title and icon, the
 // main window and the message loop.
-class TApplication : public QObject {
-    Q_OBJECT
+class TApplication {
   public:
     // Runs the start-up: floating-point mode, error classes, decimal
-    // separator, toolkit application object with title and icon.
+    // separator, the toolkit's application object with title and icon.
     TApplication(int& argc, char** argv);
-    ~TApplication() override;
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
 
-    const QString& Title() const { return title_; }
-    QWidget* MainForm() const { return mainForm_; }
+    const std::u16string& Title() const { return title_; }
+    TForm* MainForm() const { return mainForm_; }
+    int ArgumentCount() const { return argc_; }
+    char** Arguments() const { return argv_; }
 
     // Creates a form; the first one created becomes the main window. The
     // floating-point mode in force before is loaded again afterwards.
@@ -37,27 +37,26 @@ class TApplication : public QObject {
     // Reads the decimal separator from the user's locale.
     static void ReadLocaleSettings();
 
-    static QString TitleFromPath(const QString& programPath);
-    static char16_t SeparatorFrom(const QString& decimalSymbol);
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    static std::u16string TitleFromPath(std::u16string_view programPath);
+    static char16_t SeparatorFrom(std::u16string_view decimalSymbol);
 
   private:
-    void Adopt(QWidget* form);
+    void Adopt(TForm* form);
 
-    std::unique_ptr<QApplication> app_;
-    QString title_;
-    QWidget* mainForm_ = nullptr;
+    int& argc_;
+    char** argv_;
+    std::unique_ptr<ApplicationPeer> peer_;
+    std::u16string title_;
+    TForm* mainForm_ = nullptr;
 };
 
 extern TApplication* Application;
 
 // The title used to caption error boxes: the application's, or the program
 // file's name when no application object exists.
-QString ApplicationTitle();
+std::u16string ApplicationTitle();
 
-// The whole program: start-up, the form that createForm makes, the loop and
-// the end. Returns the exit code; a failed start-up is reported in a box
-// and gives 1.
+// The whole program: start-up, the form that createForms makes, the loop
+// and the end. Returns the exit code; a failed start-up is reported in a
+// box and gives 1.
 int RunProgram(int argc, char** argv, const std::function<void(TApplication&)>& createForms);

@@ -5,10 +5,10 @@
 #include <QImage>
 
 // The pictures are compiled in, so start-up reads no files.
-#include "pictures/close.xpm"
-#include "pictures/icon.xpm"
-#include "pictures/ignore.xpm"
-#include "pictures/retry.xpm"
+#include "../pictures/close.xpm"
+#include "../pictures/icon.xpm"
+#include "../pictures/ignore.xpm"
+#include "../pictures/retry.xpm"
 
 namespace {
 

@@ -1,0 +1,105 @@
+#include "Controls.h"
+
+#include "ErrorDisplay.h"
+#include "Form.h"
+
+std::u16string StripAccelerator(std::u16string_view caption)
+{
+    std::u16string drawn;
+    drawn.reserve(caption.size());
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size())
+            ++i;
+        drawn += caption[i];
+    }
+    return drawn;
+}
+
+char16_t AcceleratorOf(std::u16string_view caption)
+{
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&')
+            continue;
+        if (caption[i + 1] != u'&')
+            return caption[i + 1];
+        ++i;
+    }
+    return 0;
+}
+
+std::u16string_view KindCaption(TBitBtnKind kind)
+{
+    switch (kind) {
+    case TBitBtnKind::bkIgnore:
+        return u"&Ignorieren";
+    case TBitBtnKind::bkRetry:
+        return u"&Wiederholen";
+    case TBitBtnKind::bkClose:
+        return u"&Schließen";
+    }
+    return {};
+}
+
+void TLabel::SetCaption(std::u16string_view caption)
+{
+    if (caption == caption_)
+        return;
+    caption_ = caption;
+    Peer().SetText(caption_);
+    AdjustSize();
+}
+
+void TLabel::AdjustSize()
+{
+    // An empty caption still measures as one space.
+    const Extent size = Peer().MeasureText(caption_.empty() ? u" " : StripAccelerator(caption_));
+    Rect bounds = Peer().Bounds();
+    bounds.Width = size.Width;
+    bounds.Height = size.Height;
+    Peer().SetBounds(bounds);
+}
+
+void TPanel::SetCaption(std::u16string_view caption)
+{
+    if (caption == caption_)
+        return;
+    caption_ = caption;
+    Peer().SetText(caption_);
+}
+
+void TEdit::SetText(std::u16string_view text)
+{
+    if (text == Peer().Text())
+        return;
+    Peer().SetText(text);
+}
+
+void TEdit::SetFocus()
+{
+    if (Peer().HasFocus())
+        return;
+    Peer().SetFocus(FocusReason::Command);
+}
+
+void TBitBtn::SetCaption(std::u16string_view caption)
+{
+    if (caption == caption_)
+        return;
+    caption_ = caption;
+    Peer().SetText(caption_);
+}
+
+char16_t TBitBtn::Accelerator() const
+{
+    return AcceleratorOf(caption_);
+}
+
+void TBitBtn::Press()
+{
+    if (kind_ == TBitBtnKind::bkClose) {
+        Owner().Close();
+        return;
+    }
+    if (OnClick)
+        RunGuarded([this] { OnClick(this); });
+}

@@ -1,0 +1,188 @@
+#include "Form.h"
+
+#include "Layout.h"
+
+#include <algorithm>
+
+FocusKind KindOf(const TControl* control)
+{
+    if (!control)
+        return FocusKind::None;
+    if (dynamic_cast<const TBitBtn*>(control))
+        return FocusKind::Button;
+    if (dynamic_cast<const TPanel*>(control))
+        return FocusKind::Panel;
+    if (dynamic_cast<const TEdit*>(control))
+        return FocusKind::Field;
+    return FocusKind::None;
+}
+
+TForm::TForm(const FormDescription& description) : peer_(platform::NewFormPeer(*this, description))
+{
+    Build(description);
+}
+
+TForm::~TForm()
+{
+    // The controls' native sides go before the window that holds them.
+    creationOrder_.clear();
+    peer_.reset();
+}
+
+void TForm::Build(const FormDescription& description)
+{
+    const FontSpec formFont{description.FontName, description.FontHeight};
+    measured_ = peer_->TextHeight(formFont);
+    designed_ = description.TextHeight;
+
+    struct Tabbed {
+        int order;
+        TControl* control;
+        bool stop;
+    };
+    std::vector<Tabbed> tabbed;
+    std::vector<Rect> bounds;
+    for (const ControlDescription& d : description.Controls) {
+        std::unique_ptr<TControl> control;
+        switch (d.Class) {
+        case ControlClass::TLabel:
+            control = std::make_unique<TLabel>(*this, d.Name);
+            break;
+        case ControlClass::TPanel:
+            control = std::make_unique<TPanel>(*this, d.Name);
+            break;
+        case ControlClass::TEdit:
+            control = std::make_unique<TEdit>(*this, d.Name);
+            break;
+        case ControlClass::TBitBtn:
+            control = std::make_unique<TBitBtn>(*this, d.Name);
+            break;
+        }
+        const FontSpec font =
+            d.FontHeight != 0 ? FontSpec{description.FontName, d.FontHeight} : formFont;
+        control->peer_ = peer_->CreateControl(*control, d, font);
+        const Rect geometry = ScaleBounds({d.Left, d.Top, d.Width, d.Height}, measured_, designed_);
+        control->peer_->SetBounds(geometry);
+        bounds.push_back(geometry);
+
+        const std::u16string_view text = d.Text ? std::u16string_view(d.Text) : u"";
+        if (auto* label = dynamic_cast<TLabel*>(control.get())) {
+            label->SetCaption(text);
+        } else if (auto* panel = dynamic_cast<TPanel*>(control.get())) {
+            panel->SetCaption(text);
+        } else if (auto* edit = dynamic_cast<TEdit*>(control.get())) {
+            edit->SetText(text);
+        } else if (auto* button = dynamic_cast<TBitBtn*>(control.get())) {
+            button->SetKind(d.Kind);
+            button->SetCaption(d.Text ? text : KindCaption(d.Kind));
+            if (d.OnClick) {
+                const TNotifyEvent handler = d.OnClick;
+                button->OnClick = [this, handler](TBitBtn* sender) { handler(*this, sender); };
+            }
+        }
+        if (d.TabOrder >= 0)
+            tabbed.push_back({d.TabOrder, control.get(), d.TabStop});
+        creationOrder_.push_back(std::move(control));
+    }
+
+    std::stable_sort(tabbed.begin(), tabbed.end(),
+                     [](const Tabbed& a, const Tabbed& b) { return a.order < b.order; });
+    for (const Tabbed& entry : tabbed) {
+        tabOrder_.push_back(entry.control);
+        tabStop_.push_back(entry.stop);
+    }
+
+    // Labels take the size of their captions once everything exists.
+    for (const auto& control : creationOrder_)
+        if (auto* label = dynamic_cast<TLabel*>(control.get()))
+            label->AdjustSize();
+
+    peer_->SetScrollExtent(OccupiedExtent(bounds));
+}
+
+TControl* TForm::FindControl(std::string_view name) const
+{
+    for (const auto& control : creationOrder_)
+        if (control->Name() == name)
+            return control.get();
+    return nullptr;
+}
+
+bool TForm::DispatchAccelerator(char16_t character)
+{
+    std::vector<AcceleratorEntry> entries;
+    std::vector<TBitBtn*> buttons;
+    for (const auto& control : creationOrder_) {
+        if (auto* button = dynamic_cast<TBitBtn*>(control.get())) {
+            const char16_t accelerator = button->Accelerator();
+            entries.push_back({accelerator ? platform::FoldCase(accelerator) : char16_t{0},
+                               button->Peer().Usable()});
+            buttons.push_back(button);
+        }
+    }
+    const auto target = AcceleratorTarget(entries, platform::FoldCase(character));
+    if (!target)
+        return false;
+    buttons[*target]->Press();
+    return true;
+}
+
+void TForm::MoveFocus(TControl* from, bool forward, bool tabStopsOnly)
+{
+    std::vector<FocusEntry> entries;
+    entries.reserve(tabOrder_.size());
+    for (std::size_t i = 0; i < tabOrder_.size(); ++i)
+        entries.push_back({tabStop_[i], tabOrder_[i]->Peer().Usable()});
+    std::optional<std::size_t> at;
+    if (const auto it = std::find(tabOrder_.begin(), tabOrder_.end(), from); it != tabOrder_.end())
+        at = static_cast<std::size_t>(it - tabOrder_.begin());
+    if (const auto next = NextFocus(entries, at, forward, tabStopsOnly))
+        tabOrder_[*next]->Peer().SetFocus(forward ? FocusReason::Forward : FocusReason::Backward);
+}
+
+bool TForm::HandleKey(const KeyStroke& stroke)
+{
+    TControl* focus = peer_->FocusedControl();
+    const KeyAction action = DecideKey(stroke, KindOf(focus));
+    switch (action) {
+    case KeyAction::Pass:
+        return false;
+    case KeyAction::Swallow:
+        return true;
+    case KeyAction::TabForward:
+    case KeyAction::TabBackward:
+        MoveFocus(focus, action == KeyAction::TabForward, true);
+        return true;
+    case KeyAction::ArrowForward:
+    case KeyAction::ArrowBackward:
+        MoveFocus(focus, action == KeyAction::ArrowForward, false);
+        return true;
+    case KeyAction::PressFocused:
+        static_cast<TBitBtn*>(focus)->Press();
+        return true;
+    case KeyAction::Close:
+        Close();
+        return true;
+    case KeyAction::Accelerator:
+        DispatchAccelerator(stroke.character);
+        return true;
+    case KeyAction::AcceleratorOrPass:
+        return DispatchAccelerator(stroke.character);
+    }
+    return false;
+}
+
+void TForm::FirstShown()
+{
+    MoveFocus(nullptr, true, true);
+}
+
+void TForm::Show()
+{
+    peer_->Show();
+}
+
+void TForm::Close()
+{
+    peer_->Close();
+}
