@@ -138,6 +138,19 @@ for key in rss pss; do
 done
 echo "  (PSS splits shared pages among every process mapping them: other Qt programs running"
 echo "  meanwhile lower it. RSS does not depend on them.)"
+# The floor's CPU time at each step of its start, in launches of their own
+# so that the marks cost nothing in the comparison above.
+for _ in $(seq "$memory_launches"); do
+  "${run_env[@]}" FLOOR_MARKS=1 "$watch" -- "${command[floor]}" >/dev/null 2>"$tmp/stderr" ||
+    { cat "$tmp/stderr" >&2; exit 1; }
+  grep -o 'floor-marks.*' "$tmp/stderr" >>"$tmp/marks"
+done
+step_ms() { tr ' ' '\n' <"$tmp/marks" | sed -n "s/^$1=//p" >"$tmp/step"; stats "$tmp/step" | cut -d' ' -f1; }
+echo "floor's CPU by step, median ms: until main $(step_ms main), application object" \
+     "$(awk -v a="$(step_ms application)" -v b="$(step_ms main)" 'BEGIN { printf "+%.1f", a - b }')," \
+     "controls $(awk -v a="$(step_ms built)" -v b="$(step_ms application)" 'BEGIN { printf "+%.1f", a - b }')," \
+     "show $(awk -v a="$(step_ms shown)" -v b="$(step_ms built)" 'BEGIN { printf "+%.1f", a - b }')," \
+     "first paint event $(awk -v a="$(step_ms paint)" -v b="$(step_ms shown)" 'BEGIN { printf "+%.1f", a - b }')"
 goal() { awk -v k="$1" -v f="$2" -v g="$3" 'BEGIN { printf "%.2f (goal <= %.2f: %s)", k / f, g, (k <= g * f) ? "met" : "NOT met" }'; }
 echo "ratios to the floor: start-up $(goal "${paint[Koerper]}" "${paint[floor]}" 0.80)," \
      "RSS $(goal "${rss[Koerper]}" "${rss[floor]}" 0.90)"
