@@ -12,7 +12,7 @@ run) ;;
 test)
   packages+=(locales libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3
              desktop-file-utils appstream clang-14 libclang-rt-14-dev dpkg-dev
-             dbus-daemon at-spi2-core clang-format openbox
+             dbus-daemon at-spi2-core clang-format openbox lintian man-db
              g++-aarch64-linux-gnu qemu-user googletest crossbuild-essential-arm64
              qt6-base-dev:arm64)
   # A screen of another resolution (xrdb) and a Wayland session with XWayland.

@@ -3,8 +3,8 @@
 # widget tests (offscreen), end-to-end tests in an Xvfb of their own, the
 # same again under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # core's unit tests and one run of the whole program for ARM64 under
-# qemu-user, a bounded fuzzing run of the core, and an install check of the
-# package.
+# qemu-user, a bounded fuzzing run of the core, lintian on the package and
+# an install check of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -31,6 +31,11 @@ python3 tests/e2e/emulated_run.py --exe build/arm64/Koerper --artifacts build/ar
 if [ -x scripts/fuzz.sh ]; then
   scripts/fuzz.sh "${KOERPER_FUZZ_SECONDS:-60}"
 fi
+
+# The package as Debian's own checker sees it: any error or warning fails.
+(cd build/ci && cpack -G DEB >/dev/null)
+lintian --fail-on error,warning build/ci/koerper_*_amd64.deb
+echo "lintian: $(basename build/ci/koerper_*_amd64.deb) has no errors and no warnings"
 
 if [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null; then
   scripts/package-check.sh build/ci
