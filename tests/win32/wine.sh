@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Wine for the tests, always in a prefix of the test run's own.
+#   wine.sh prefix DIR     makes DIR a fresh prefix (with a virtual desktop)
+#   wine.sh stop DIR       ends the Wine processes of DIR
+#   wine.sh run EXE ARG... runs EXE in $WINEPREFIX (the test emulator)
+set -euo pipefail
+
+find_wine() {
+  local name=$1
+  command -v "$name" 2>/dev/null && return
+  # Debian keeps the 64-bit loader and the server off PATH.
+  for dir in /usr/lib/wine /usr/lib/x86_64-linux-gnu/wine; do
+    [ -x "$dir/$name" ] && { echo "$dir/$name"; return; }
+  done
+  echo "wine.sh: $name not found (Debian package wine64)" >&2
+  exit 1
+}
+wine64=$(find_wine wine64)
+wineserver=$(find_wine wineserver)
+
+export WINEDEBUG=-all
+# No prompts to install .NET or the HTML engine.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+
+make_prefix() {
+  local dir=$1
+  rm -rf "$dir"
+  mkdir -p "$(dirname "$dir")"
+  export WINEPREFIX=$dir
+  "$wine64" wineboot -i >/dev/null 2>&1
+  # Without a window manager Wine waits for one each time a window is hidden;
+  # a virtual desktop of the screen's size avoids that and draws the frames.
+  local reg
+  reg=$(mktemp --suffix=.reg)
+  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\r\n"Desktop"="Default"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\r\n"Default"="1600x1000"\r\n' >"$reg"
+  "$wine64" regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
+  rm -f "$reg"
+  # Ending the server writes the registry to disk.
+  WINEPREFIX=$dir "$wineserver" -k
+  "$wineserver" -w
+  grep -q '"Default"="1600x1000"' "$dir/user.reg"
+}
+
+case "${1:-}" in
+prefix)
+  make_prefix "$2"
+  ;;
+stop)
+  WINEPREFIX=$2 "$wineserver" -k 2>/dev/null || true
+  ;;
+run)
+  shift
+  : "${WINEPREFIX:?wine.sh run needs WINEPREFIX}"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    # Run on its own, outside the test fixture: make the prefix once.
+    exec 9>"$WINEPREFIX.lock"
+    flock 9
+    [ -f "$WINEPREFIX/system.reg" ] || make_prefix "$WINEPREFIX"
+    flock -u 9
+  fi
+  exec "$wine64" "$@"
+  ;;
+*)
+  echo "usage: $0 prefix DIR | stop DIR | run EXE [ARG...]" >&2
+  exit 2
+  ;;
+esac
