@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Wine for the tests, always in a prefix of the test run's own.
 #   wine.sh prefix DIR     makes DIR a fresh prefix (with a virtual desktop)
-#   wine.sh stop DIR       ends the Wine processes of DIR
+#   wine.sh stop DIR       ends the Wine processes of DIR and of its copies
 #   wine.sh run EXE ARG... runs EXE in $WINEPREFIX (the test emulator)
 set -euo pipefail
 
@@ -23,8 +23,22 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 
+# Debian's Wine keeps each prefix's server sockets in a directory of its own
+# under /tmp, named in the prefix; it goes with the prefix.
+stop_prefix() {
+  local dir=$1 sockets=""
+  [ -d "$dir" ] || return 0
+  WINEPREFIX=$dir "$wineserver" -k 2>/dev/null || true
+  WINEPREFIX=$dir "$wineserver" -w 2>/dev/null || true
+  [ -r "$dir/wineserver" ] && sockets=$(cat "$dir/wineserver")
+  if [[ "$sockets" =~ ^wine-[A-Za-z0-9]{6}$ ]]; then
+    rm -rf "${TMPDIR:-/tmp}/$sockets"
+  fi
+}
+
 make_prefix() {
   local dir=$1
+  stop_prefix "$dir"
   rm -rf "$dir"
   mkdir -p "$(dirname "$dir")"
   export WINEPREFIX=$dir
@@ -47,7 +61,7 @@ prefix)
   make_prefix "$2"
   ;;
 stop)
-  WINEPREFIX=$2 "$wineserver" -k 2>/dev/null || true
+  stop_prefix "$2"
   ;;
 run)
   shift
