@@ -11,6 +11,9 @@ test)
   packages+=(locales libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3
              desktop-file-utils appstream clang-14 libclang-rt-14-dev dpkg-dev
              dbus-daemon at-spi2-core clang-format openbox)
+  # The Windows program: cross compiler, GoogleTest's sources, Wine with its
+  # fonts, the installer builder and the icon tools of the resource check.
+  packages+=(g++-mingw-w64-x86-64-posix googletest wine64 fonts-wine nsis icoutils x11-xkb-utils)
   ;;
 fuzz)
   # clang 14 and its compiler runtime, which holds libFuzzer and the sanitizers.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds with warnings as errors and runs the whole test suite: unit tests,
 # widget tests (offscreen), end-to-end tests in an Xvfb of their own, the
-# same again under AddressSanitizer and UndefinedBehaviorSanitizer, a
-# bounded fuzzing run of the core, and an install check of the package.
+# same again under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# Windows build with its tests under Wine, a bounded fuzzing run of the
+# core, and an install check of the package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -14,6 +15,11 @@ ctest --preset ci
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan
+
+# The Windows program, cross-built, its tests under Wine.
+cmake --preset windows
+cmake --build --preset windows
+ctest --preset windows
 
 if [ -x scripts/fuzz.sh ]; then
   scripts/fuzz.sh "${KOERPER_FUZZ_SECONDS:-60}"

@@ -14,6 +14,9 @@
 #include <locale.h>
 #include <string>
 #include <string_view>
+#ifdef _WIN32
+#include <xmmintrin.h>
+#endif
 
 char16_t DecimalSeparator = u'.';
 
@@ -36,12 +39,21 @@ class QuietFloatingPoint {
   public:
     QuietFloatingPoint() : savedErrno_(errno)
     {
+#ifdef _WIN32
+        // MinGW's environment functions keep only the x87 unit's state, so
+        // the SSE unit's is kept here: all masked, nearest, flags clear.
+        savedCsr_ = _mm_getcsr();
+        _mm_setcsr(0x1F80);
+#endif
         std::feholdexcept(&saved_);
         std::fesetround(FE_TONEAREST);
     }
     ~QuietFloatingPoint()
     {
         std::fesetenv(&saved_);
+#ifdef _WIN32
+        _mm_setcsr(savedCsr_);
+#endif
         errno = savedErrno_;
     }
     QuietFloatingPoint(const QuietFloatingPoint&) = delete;
@@ -50,6 +62,9 @@ class QuietFloatingPoint {
   private:
     std::fenv_t saved_;
     int savedErrno_;
+#ifdef _WIN32
+    unsigned int savedCsr_;
+#endif
 };
 
 // The exact decimal digits of the largest finite Extended, an integer.
@@ -79,6 +94,22 @@ bool ExceedsExtended(std::string_view digits, std::int64_t pointExponent)
     return std::string_view(largest).substr(0, digits.size()) < digits;
 }
 
+#ifdef _WIN32
+// MinGW has no strtod_l. Its own strtod and strtold round correctly but read
+// the decimal point of the process locale, so the text is given that one.
+std::string DecimalPoint()
+{
+    return localeconv()->decimal_point;
+}
+double ToDouble(const std::string& text)
+{
+    return std::strtod(text.c_str(), nullptr);
+}
+Extended ToExtended(const std::string& text)
+{
+    return std::strtold(text.c_str(), nullptr);
+}
+#else
 locale_t CLocale()
 {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
@@ -86,6 +117,19 @@ locale_t CLocale()
         throw OutOfMemoryError();
     return locale;
 }
+std::string DecimalPoint()
+{
+    return ".";
+}
+double ToDouble(const std::string& text)
+{
+    return strtod_l(text.c_str(), nullptr, CLocale());
+}
+Extended ToExtended(const std::string& text)
+{
+    return strtold_l(text.c_str(), nullptr, CLocale());
+}
+#endif
 
 [[noreturn]] void RaiseInvalid(std::u16string_view text)
 {
@@ -195,16 +239,16 @@ Extended TextZuZahl(std::u16string_view text, char16_t separator)
     if (pointExponent < -5000)
         return zero;
 
-    const std::string normalised = "0." + digits + "e" + std::to_string(pointExponent);
+    const std::string normalised =
+        "0" + DecimalPoint() + digits + "e" + std::to_string(pointExponent);
     // The double nearest to the text, so that storing the number as a double
     // rounds nothing again (a second rounding through Extended could miss the
     // nearest double). Only where no double is near, above the double range
     // or below half its smallest subnormal, the nearest Extended; storing
     // that gives the same overflow or zero.
-    const double nearest = strtod_l(normalised.c_str(), nullptr, CLocale());
-    const Extended magnitude = std::isinf(nearest) || nearest == 0
-                                   ? strtold_l(normalised.c_str(), nullptr, CLocale())
-                                   : Extended{nearest};
+    const double nearest = ToDouble(normalised);
+    const Extended magnitude =
+        std::isinf(nearest) || nearest == 0 ? ToExtended(normalised) : Extended{nearest};
     if (!std::isfinite(magnitude))
         RaiseInvalid(text);
     return negative ? -magnitude : magnitude;

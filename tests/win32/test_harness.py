@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""The Wine harness against the Windows program: its window found and read
+back, real keys and clicks reaching it, its message box, and its ends with
+their exit codes.
+
+Usage: test_harness.py --exe KOERPER.EXE --reader READER.EXE
+                       [--prefix-template DIR] [--artifacts DIR]
+"""
+
+import argparse
+import os
+import sys
+import unittest
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from wine_harness import WineSession, wait_until  # noqa: E402
+
+OPTIONS = argparse.Namespace(exe=None, reader=None, prefix_template=None, artifacts=None)
+
+
+class HarnessTest(unittest.TestCase):
+    """One session for the group, one program per case."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = WineSession(OPTIONS.reader, OPTIONS.prefix_template)
+        cls.addClassCleanup(cls.session.stop)
+        cls.session.start()
+        print("prefix ready in %.2f s, reader answering after %.2f s"
+              % (cls.session.figures["prefix_s"], cls.session.figures["reader_start_s"]),
+              file=sys.stderr)
+
+    def setUp(self):
+        self.program = self.session.launch(OPTIONS.exe)
+        self.addCleanup(self.program.stop)
+        self.form = self.program.wait_window(caption="Form1", cls="TForm1")
+        print("%s: Form1 shown %.3f s after launch" % (self.id(), self.program.startup_s),
+              file=sys.stderr)
+        self.program.point_into(self.form)
+
+    def tearDown(self):
+        # What the screen showed at the end of each case, for a failure report.
+        if OPTIONS.artifacts:
+            os.makedirs(OPTIONS.artifacts, exist_ok=True)
+            name = self.id().rsplit(".", 1)[-1]
+            self.session.screenshot(os.path.join(OPTIONS.artifacts, name + ".png"))
+
+    def field(self):
+        return self.program.child(self.program.window(self.form["hwnd"]), cls="Edit")
+
+    def test_window_read_back(self):
+        self.assertEqual([444, 225], self.form["rect"][:2])
+        self.assertTrue(self.form["enabled"])
+        edit = self.program.child(self.form, cls="Edit")
+        self.assertEqual("Durchmesser/Länge", edit["text"])
+        self.assertEqual([208, 208, 153, 28], edit["client_rect"])
+        button = self.program.child(self.form, cls="Button")
+        self.assertEqual("&Würfel", button["text"])
+        window, focused = self.program.focus()
+        self.assertEqual(self.form["hwnd"], window["hwnd"])
+        self.assertEqual(button["hwnd"], focused["hwnd"])
+
+    def test_typed_text_arrives(self):
+        self.program.click_child(self.field())
+        # Wine's edit control has no Ctrl+A.
+        self.session.key("End", "shift+Home")
+        self.session.type("Länge 1,5")
+        wait_until(lambda: self.field()["text"] == "Länge 1,5", 5)
+        self.assertEqual("Länge 1,5", self.field()["text"])
+
+    def test_message_box_blocks_the_window_until_closed(self):
+        button = self.program.child(self.form, cls="Button")
+        self.program.click_child(button)
+        box = self.program.wait_box()
+        self.assertEqual("Koerper", box["caption"])
+        self.assertEqual("'Durchmesser/Länge' ist kein gültiger Gleitkommawert.", box["text"])
+        self.assertEqual(["OK"], box["buttons"])
+        self.assertTrue(box["icon"], "stop icon")
+        # Owned by the application window, the taskbar entry.
+        self.assertEqual(self.form["owner"], box["owner"])
+        self.assertFalse(self.program.window(self.form["hwnd"])["enabled"])
+        window, _ = self.program.focus()
+        self.assertEqual(box["hwnd"], window["hwnd"])
+
+        self.session.key("Return")
+        self.assertTrue(self.program.wait_no_box())
+        self.assertTrue(self.program.window(self.form["hwnd"])["enabled"])
+        window, focused = self.program.focus()
+        self.assertEqual(self.form["hwnd"], window["hwnd"])
+        self.assertEqual(button["hwnd"], focused["hwnd"])
+
+    def test_keyboard_reaches_the_button(self):
+        self.session.key("Tab", "space")
+        box = self.program.wait_box()
+        self.assertEqual("'Durchmesser/Länge' ist kein gültiger Gleitkommawert.", box["text"])
+        self.session.key("space")
+        self.assertTrue(self.program.wait_no_box())
+
+    def test_alt_f4_ends_with_code_zero(self):
+        self.session.key("alt+F4")
+        self.assertEqual(0, self.program.wait_exit())
+
+    def test_close_message_ends_with_code_zero(self):
+        self.assertTrue(self.session.close_window(self.form["hwnd"]))
+        self.assertEqual(0, self.program.wait_exit())
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--reader", required=True)
+    parser.add_argument("--prefix-template")
+    parser.add_argument("--artifacts")
+    args, rest = parser.parse_known_args()
+    OPTIONS.__dict__.update(vars(args))
+    unittest.main(argv=[sys.argv[0], "-v", *rest])
+
+
+if __name__ == "__main__":
+    main()
