@@ -15,7 +15,7 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from wine_harness import WineSession, wait_until  # noqa: E402
+from wine_harness import SW_SHOWMAXIMIZED, WineSession, wait_until  # noqa: E402
 
 OPTIONS = argparse.Namespace(exe=None, reader=None, prefix_template=None, artifacts=None)
 
@@ -33,7 +33,10 @@ class PlaceholderTest(unittest.TestCase):
               file=sys.stderr)
 
     def setUp(self):
-        self.program = self.session.launch(OPTIONS.exe)
+        self.start()
+
+    def start(self, show=None):
+        self.program = self.session.launch(OPTIONS.exe, show=show)
         self.addCleanup(self.program.stop)
         self.form = self.program.wait_window(caption="Form1", cls="TForm1")
         print("%s: Form1 shown %.3f s after launch" % (self.id(), self.program.startup_s),
@@ -103,6 +106,22 @@ class PlaceholderTest(unittest.TestCase):
     def test_close_message_ends_with_code_zero(self):
         self.assertTrue(self.session.close_window(self.form["hwnd"]))
         self.assertEqual(0, self.program.wait_exit())
+
+    def test_show_request_reaches_the_program(self):
+        self.assertFalse(self.form["zoomed"])
+        self.start(show=SW_SHOWMAXIMIZED)
+        self.assertTrue(self.form["zoomed"])
+        self.assertEqual(self.program.pid, self.form["pid"])
+        self.assertTrue(self.session.close_window(self.form["hwnd"]))
+        self.assertEqual(0, self.program.wait_exit())
+
+    def test_decimal_symbol_follows_the_locale_and_the_settings(self):
+        self.assertEqual(",", self.session.decimal_of_new_process())
+        self.assertTrue(self.session.set_decimal("."))
+        self.addCleanup(self.session.set_decimal, ",")
+        self.assertEqual(".", self.session.decimal_of_new_process())
+        # The running program took the announcement without harm.
+        self.assertTrue(self.program.running())
 
 
 def main():

@@ -21,6 +21,8 @@ from harness import (HarnessError, TIMEOUT, _read_line_from_fd, _stop_group,  # 
                      spawn, wait_until)
 
 SCREEN = (1600, 1000)
+# Show requests a program can be started with.
+SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE = 1, 2, 3, 7
 BOX_CLASS = "#32770"
 # Control ids of the system message box: its text and its icon.
 BOX_TEXT_ID = 0xFFFF
@@ -196,10 +198,18 @@ class WineSession:
         return subprocess.run([self.wine64, *map(str, args)], env=env, cwd=self.workdir,
                               capture_output=True, timeout=timeout)
 
-    def launch(self, exe, args=(), lang=None, name=None):
+    def launch(self, exe, args=(), lang=None, name=None, show=None):
         """Starts a Windows program; name is the program file whose windows
-        count as its own, when exe is a launcher such as start."""
-        return WineProgram(self, exe, args, lang, name)
+        count as its own, when exe is a launcher such as start. With a show
+        request (SW_...) the reader starts it, in the session's language."""
+        return WineProgram(self, exe, args, lang, name, show)
+
+    @staticmethod
+    def windows_path(path):
+        """A Unix path as the Windows programs see it (drive Z: is /)."""
+        if len(path) > 1 and path[1] == ":":
+            return path
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
 
     def unix_path(self, windows_path):
         """Where a path of drive C: lies in the prefix."""
@@ -227,6 +237,31 @@ class WineSession:
 
     def close_window(self, hwnd):
         return self.reader.ask("close %d" % hwnd)["ok"]
+
+    def post(self, hwnd, message, wparam=0, lparam=0):
+        return self.reader.ask("post %d %d %d %d" % (hwnd, message, wparam, lparam))["ok"]
+
+    # The system's announcements ---------------------------------------------
+
+    def set_decimal(self, symbol):
+        """Changes the user's decimal symbol and announces it as the regional
+        settings do."""
+        result = self.wine("reg", "add", r"HKCU\Control Panel\International", "/v", "sDecimal",
+                           "/d", symbol, "/f")
+        if result.returncode != 0:
+            raise HarnessError("reg add sDecimal failed")
+        return self.setting_changed("intl")
+
+    def setting_changed(self, section="intl"):
+        return self.reader.ask("settingchange " + section)["ok"]
+
+    def taskbar_created(self):
+        return self.reader.ask("taskbarcreated")["ok"]
+
+    def decimal_of_new_process(self):
+        """LOCALE_SDECIMAL as a program started now sees it."""
+        result = self.wine(self.reader_exe, "decimal")
+        return json.loads(result.stdout.decode())["decimal"]
 
     # Input --------------------------------------------------------------------
 
@@ -278,21 +313,32 @@ def message_box(window):
 class WineProgram:
     """One running Windows program, started through wine64."""
 
-    def __init__(self, session, exe, args=(), lang=None, name=None):
+    def __init__(self, session, exe, args=(), lang=None, name=None, show=None):
         self.session = session
         self.exe_name = name or os.path.basename(exe.replace("\\", "/"))
-        env = dict(session.env)
-        if lang:
-            env.update(LANG=lang, LC_ALL=lang)
         self.log_path = os.path.join(session.workdir, self.exe_name + ".log")
         self.log = open(self.log_path, "wb")
         self.started = time.monotonic()
+        self.pid = None
+        self.proc = None
+        self.exit_code = None
+        self.startup_s = None
+        if show is not None:
+            # Through the reader, which passes the show request on.
+            words = [session.windows_path(exe) if os.path.exists(exe) else exe, *map(str, args)]
+            line = " ".join('"%s"' % w if " " in w else w for w in words)
+            answer = session.reader.ask("start %d %s" % (show, line))
+            if "pid" not in answer:
+                raise HarnessError("could not start %s: %s" % (exe, answer))
+            self.pid = answer["pid"]
+            return
+        env = dict(session.env)
+        if lang:
+            env.update(LANG=lang, LC_ALL=lang)
         if os.path.exists(exe):
             exe = os.path.abspath(exe)
         self.proc = spawn([session.wine64, exe, *map(str, args)], env=env, cwd=session.workdir,
                           stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
-        self.pid = None
-        self.startup_s = None
 
     # Windows ------------------------------------------------------------------
 
@@ -303,9 +349,9 @@ class WineProgram:
     def wait_window(self, caption=None, cls=None, timeout=TIMEOUT):
         """Waits for a visible top-level window of the program; returns it."""
         def find():
-            if self.proc.poll() is not None:
+            if not self.running():
                 raise HarnessError("%s ended with code %s before its window showed:\n%s"
-                                   % (self.exe_name, self.proc.returncode, self.output()))
+                                   % (self.exe_name, self.wait_exit(0), self.output()))
             for window in self.windows():
                 if caption is not None and window["text"] != caption:
                     continue
@@ -384,16 +430,28 @@ class WineProgram:
     # End ----------------------------------------------------------------------
 
     def running(self):
+        if self.proc is None:
+            return self.wait_exit(0) is None
         return self.proc.poll() is None
 
     def wait_exit(self, timeout=TIMEOUT):
-        try:
-            return self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            return None
+        """The exit code, None if the program still runs after timeout."""
+        if self.proc is not None:
+            try:
+                return self.proc.wait(timeout)
+            except subprocess.TimeoutExpired:
+                return None
+        if self.exit_code is None:
+            answer = self.session.reader.ask("wait %d %d" % (self.pid, timeout * 1000),
+                                             timeout=timeout + TIMEOUT)
+            self.exit_code = answer.get("exit")
+        return self.exit_code
 
     def stop(self):
-        _stop_group(self.proc)
+        if self.proc is not None:
+            _stop_group(self.proc)
+        elif self.exit_code is None and self.session.reader:
+            self.session.reader.ask("kill %d" % self.pid)
         self.log.close()
 
     def output(self):
