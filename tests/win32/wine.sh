@@ -43,6 +43,12 @@ make_prefix() {
   mkdir -p "$(dirname "$dir")"
   export WINEPREFIX=$dir
   "$wine64" wineboot -i >/dev/null 2>&1
+  # Wine's own fonts ("MS Sans Serif", the caption glyphs) where a Windows
+  # installation has them; this Wine does not look into its data folder.
+  local fonts=/usr/share/wine/fonts
+  if [ -d "$fonts" ]; then
+    cp "$fonts"/* "$dir/drive_c/windows/Fonts/"
+  fi
   # Without a window manager Wine waits for one each time a window is hidden;
   # a virtual desktop of the screen's size avoids that and draws the frames.
   local reg
