@@ -115,6 +115,18 @@ class PlaceholderTest(unittest.TestCase):
         self.assertTrue(self.session.close_window(self.form["hwnd"]))
         self.assertEqual(0, self.program.wait_exit())
 
+    def test_taskbar_entry_restores_the_minimised_window(self):
+        entries = wait_until(self.session.taskbar_entries, 5)
+        self.assertEqual(1, len(entries), "one taskbar entry")
+        WM_SYSCOMMAND, SC_MINIMIZE = 0x0112, 0xF020
+        self.session.post(self.form["hwnd"], WM_SYSCOMMAND, SC_MINIMIZE)
+        self.assertTrue(wait_until(lambda: self.program.window(self.form["hwnd"])["iconic"], 5))
+        x, y, w, h = self.session.taskbar_entries()[0]["rect"]
+        self.session.click(x + w // 2, y + h // 2)
+        self.assertTrue(wait_until(
+            lambda: not self.program.window(self.form["hwnd"])["iconic"], 5))
+        self.assertEqual([444, 225], self.program.window(self.form["hwnd"])["rect"][:2])
+
     def test_decimal_symbol_follows_the_locale_and_the_settings(self):
         self.assertEqual(",", self.session.decimal_of_new_process())
         self.assertTrue(self.session.set_decimal("."))

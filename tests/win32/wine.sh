@@ -51,15 +51,16 @@ make_prefix() {
   fi
   # Without a window manager Wine waits for one each time a window is hidden;
   # a virtual desktop of the screen's size avoids that and draws the frames.
+  # Named "shell", it also has a taskbar with an entry for each program.
   local reg
   reg=$(mktemp --suffix=.reg)
-  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\r\n"Desktop"="Default"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\r\n"Default"="1600x1000"\r\n' >"$reg"
+  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\r\n"Desktop"="shell"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\r\n"shell"="1600x1000"\r\n' >"$reg"
   "$wine64" regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
   rm -f "$reg"
   # Ending the server writes the registry to disk.
   WINEPREFIX=$dir "$wineserver" -k
   "$wineserver" -w
-  grep -q '"Default"="1600x1000"' "$dir/user.reg"
+  grep -q '"shell"="1600x1000"' "$dir/user.reg"
 }
 
 case "${1:-}" in

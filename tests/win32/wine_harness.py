@@ -235,6 +235,22 @@ class WineSession:
             found.append(window)
         return found
 
+    def taskbar(self):
+        """The virtual desktop's taskbar: its window, whose children are the
+        Start button followed by one button for each program entry."""
+        for window in self.windows("explorer.exe"):
+            if window["class"] == "Shell_TrayWnd":
+                return window
+        return None
+
+    def taskbar_entries(self):
+        """The taskbar's visible program buttons, left to right."""
+        bar = self.taskbar()
+        if not bar:
+            return []
+        buttons = [c for c in bar["children"] if c["class"] == "Button" and c["visible"]]
+        return sorted(buttons, key=lambda b: b["rect"][0])[1:]
+
     def close_window(self, hwnd):
         return self.reader.ask("close %d" % hwnd)["ok"]
 
