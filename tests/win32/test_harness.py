@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""The Wine harness against the Windows program as it stands: its window
-found and read back, real keys and clicks reaching it, its message box,
-and its ends with their exit codes.
+"""The Wine harness against its probe program: the window found and read
+back, real keys and clicks reaching it, its message box, the show request,
+the taskbar, the settings announcement, and its ends with their exit codes.
 
-Usage: test_harness.py --exe KOERPER.EXE --reader READER.EXE
+Usage: test_harness.py --exe PROBE.EXE --reader READER.EXE
                        [--prefix-template DIR] [--artifacts DIR]
 """
 
@@ -20,7 +20,7 @@ from wine_harness import SW_SHOWMAXIMIZED, WineSession, wait_until  # noqa: E402
 OPTIONS = argparse.Namespace(exe=None, reader=None, prefix_template=None, artifacts=None)
 
 
-class PlaceholderTest(unittest.TestCase):
+class HarnessTest(unittest.TestCase):
     """One session for the group, one program per case."""
 
     @classmethod
@@ -88,7 +88,7 @@ class PlaceholderTest(unittest.TestCase):
         self.session.key("Return")
         self.assertTrue(self.program.wait_no_box())
         self.assertTrue(self.program.window(self.form["hwnd"])["enabled"])
-        # The placeholder keeps no focus of its own: the window itself has it.
+        # The probe keeps no focus of its own: the window itself has it.
         window, _ = self.program.focus()
         self.assertEqual(self.form["hwnd"], window["hwnd"])
 

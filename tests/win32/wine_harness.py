@@ -112,7 +112,8 @@ class Reader:
 class WineSession:
     """Xvfb, a Wine prefix with a persistent wineserver and the test reader."""
 
-    def __init__(self, reader_exe, prefix_template=None, lang="de_DE.UTF-8"):
+    def __init__(self, reader_exe, prefix_template=None, lang="de_DE.UTF-8", keyboard="de"):
+        self.keyboard = keyboard
         self.reader_exe = os.path.abspath(reader_exe)
         self.prefix_template = prefix_template and os.path.abspath(prefix_template)
         self.lang = lang
@@ -128,7 +129,7 @@ class WineSession:
     # Start and end ------------------------------------------------------------
 
     def start(self):
-        for tool in ("Xvfb", "xdotool", "import"):
+        for tool in ("Xvfb", "xdotool", "import", "setxkbmap"):
             if not shutil.which(tool):
                 raise HarnessError("missing tool: " + tool)
         self.workdir = tempfile.mkdtemp(prefix="koerper-wine-")
@@ -141,6 +142,11 @@ class WineSession:
                    LANG=self.lang, LC_ALL=self.lang)
         env.pop("XAUTHORITY", None)
         self.env = env
+        # A German keyboard: the umlauts are keys of their own, so xdotool
+        # need not remap a key while Wine reads the map.
+        if self.keyboard:
+            subprocess.run(["setxkbmap", "-layout", self.keyboard], env=env, check=True,
+                           capture_output=True, timeout=TIMEOUT)
         started = time.monotonic()
         if self.prefix_template:
             copy_prefix(self.prefix_template, prefix)

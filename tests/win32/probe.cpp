@@ -1,6 +1,7 @@
-// Stands in for the program until the Win32 backend exists: one window with
-// a field and a button that opens an error box, enough to prove the build,
-// the resources, the installer and the test harness.
+// The harness's own test program: one window "Form1" with a field and a
+// button that opens an error box, enough to prove that the harness finds,
+// drives and reads a program. Until the Win32 backend exists it also stands
+// in for Koerper.exe.
 #include <windows.h>
 
 namespace {
