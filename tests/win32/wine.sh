@@ -19,8 +19,9 @@ wine64=$(find_wine wine64)
 wineserver=$(find_wine wineserver)
 
 export WINEDEBUG=-all
-# No prompts to install .NET or the HTML engine.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No prompts to install .NET or the HTML engine, and no menu entries of the
+# Linux desktop for what an installer puts into the Start menu.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 
 # Debian's Wine keeps each prefix's server sockets in a directory of its own

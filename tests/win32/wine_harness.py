@@ -138,7 +138,7 @@ class WineSession:
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("WINE", "LC_", "XDG_", "DBUS_", "WAYLAND"))}
         env.update(DISPLAY=display, HOME=self.workdir, WINEPREFIX=prefix, WINEARCH="win64",
-                   WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+                   WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
                    LANG=self.lang, LC_ALL=self.lang)
         env.pop("XAUTHORITY", None)
         self.env = env
