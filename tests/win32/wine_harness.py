@@ -4,6 +4,24 @@ A session is one Xvfb, one Wine prefix (a copy of the run's fresh prefix)
 with a persistent wineserver, and the test reader running inside it. Input
 goes in as real X events (xdotool); what the windows hold is read back by
 the reader as the system keeps it: classes, texts, geometry, state, focus.
+
+    session = WineSession(reader_exe, prefix_template)
+    session.start()
+    program = session.launch(exe)                 # or show=SW_SHOWMAXIMIZED
+    form = program.wait_window(caption="Form1")
+    program.point_into(form)                      # keys go where the pointer is
+    session.key("End", "shift+Home"); session.type("12,5")
+    program.click_child(program.child(form, cls="Button", text="&Zylinder"))
+    box = program.wait_box()                      # caption, text, buttons, icon
+    window, focused = program.focus()
+    assert program.wait_exit() == 0
+    session.stop()
+
+Window records are the reader's JSON: hwnd, class, text, rect (screen x, y,
+width, height), visible, enabled, style and exstyle (hex); top-level ones add
+pid, exe, owner, client (screen rectangle of the client area), iconic,
+zoomed and children, each child adding id, parent and client_rect
+(relative to its parent's client area).
 """
 
 import json
