@@ -4,8 +4,19 @@
 // than from pixels.
 //
 // Commands, one a line on standard input (or one given as arguments):
-//   dump             every top-level window of the other processes
-//   close HWND       posts WM_CLOSE to a window
+//   dump                       every top-level window of the other processes
+//   close HWND                 posts WM_CLOSE to a window
+//   post HWND MSG WPARAM LPARAM  posts any message (numbers in decimal)
+//   start SHOW PATH [ARGS]     starts a program with a show request (the
+//                              SW_ number); answers its process id
+//   wait PID MS                waits up to MS for a started program's end;
+//                              answers its exit code, null while it runs
+//   kill PID                   ends a started program (exit code 1)
+//   settingchange SECTION      broadcasts WM_SETTINGCHANGE ("intl" for the
+//                              regional settings)
+//   taskbarcreated             broadcasts the taskbar's re-creation
+//   decimal                    LOCALE_SDECIMAL as this process sees it (Wine
+//                              keeps a process's first answer)
 //   quit
 #include <windows.h>
 
@@ -13,6 +24,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -187,15 +200,115 @@ std::string Dump()
     return out + "],\"threads\":{" + threads + "}}";
 }
 
+std::wstring Wide(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+
+std::string Ok(bool ok)
+{
+    return ok ? "{\"ok\":true}" : "{\"ok\":false,\"error\":" + std::to_string(GetLastError()) + "}";
+}
+
+// Programs started here, by process id, until their end is collected.
+std::map<DWORD, HANDLE> started;
+
+std::string Start(int show, const std::string& commandLine)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(show);
+    PROCESS_INFORMATION process{};
+    std::wstring line = Wide(commandLine);
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return Ok(false);
+    CloseHandle(process.hThread);
+    started[process.dwProcessId] = process.hProcess;
+    return "{\"pid\":" + std::to_string(process.dwProcessId) + "}";
+}
+
+std::string Wait(DWORD pid, DWORD milliseconds)
+{
+    const auto found = started.find(pid);
+    if (found == started.end())
+        return "{\"error\":\"not started here\"}";
+    if (WaitForSingleObject(found->second, milliseconds) != WAIT_OBJECT_0)
+        return "{\"exit\":null}";
+    DWORD code = 0;
+    GetExitCodeProcess(found->second, &code);
+    CloseHandle(found->second);
+    started.erase(found);
+    return "{\"exit\":" + std::to_string(code) + "}";
+}
+
+std::string Broadcast(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DWORD_PTR result = 0;
+    return Ok(SendMessageTimeoutW(HWND_BROADCAST, message, wParam, lParam, SMTO_ABORTIFHUNG,
+                                  kTimeoutMs, &result) != 0);
+}
+
+std::string Decimal()
+{
+    wchar_t text[8] = {};
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, text, 8);
+    return "{\"decimal\":" + Quote(text) + "}";
+}
+
 std::string Run(const std::string& line)
 {
-    if (line == "dump")
+    std::istringstream in(line);
+    std::string command;
+    in >> command;
+    if (command == "dump")
         return Dump();
-    if (line.rfind("close ", 0) == 0) {
-        const auto window = reinterpret_cast<HWND>(std::strtoull(line.c_str() + 6, nullptr, 10));
-        return PostMessageW(window, WM_CLOSE, 0, 0) ? "{\"ok\":true}" : "{\"ok\":false}";
+    if (command == "close" || command == "post") {
+        unsigned long long window = 0, message = WM_CLOSE, wParam = 0;
+        long long lParam = 0;
+        in >> window;
+        if (command == "post")
+            in >> message >> wParam >> lParam;
+        return Ok(PostMessageW(reinterpret_cast<HWND>(window), static_cast<UINT>(message),
+                               static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)));
     }
-    return "{\"error\":" + Quote(std::wstring(line.begin(), line.end())) + "}";
+    if (command == "start") {
+        int show = SW_SHOWNORMAL;
+        in >> show;
+        std::string rest;
+        std::getline(in >> std::ws, rest);
+        return Start(show, rest);
+    }
+    if (command == "wait") {
+        unsigned long pid = 0, milliseconds = 0;
+        in >> pid >> milliseconds;
+        return Wait(static_cast<DWORD>(pid), static_cast<DWORD>(milliseconds));
+    }
+    if (command == "kill") {
+        unsigned long pid = 0;
+        in >> pid;
+        const auto found = started.find(static_cast<DWORD>(pid));
+        return Ok(found != started.end() && TerminateProcess(found->second, 1));
+    }
+    if (command == "settingchange") {
+        std::string section;
+        in >> section;
+        const std::wstring wide = Wide(section);
+        return Broadcast(WM_SETTINGCHANGE, 0,
+                         reinterpret_cast<LPARAM>(section.empty() ? nullptr : wide.c_str()));
+    }
+    if (command == "taskbarcreated")
+        return Broadcast(RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    if (command == "decimal")
+        return Decimal();
+    return "{\"error\":" + Quote(Wide(line)) + "}";
 }
 
 void Answer(const std::string& text)

@@ -19,8 +19,9 @@ wine64=$(find_wine wine64)
 wineserver=$(find_wine wineserver)
 
 export WINEDEBUG=-all
-# No prompts to install .NET or the HTML engine.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No prompts to install .NET or the HTML engine, and no menu entries of the
+# Linux desktop for what an installer puts into the Start menu.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 
 # Debian's Wine keeps each prefix's server sockets in a directory of its own
@@ -43,29 +44,24 @@ make_prefix() {
   mkdir -p "$(dirname "$dir")"
   export WINEPREFIX=$dir
   "$wine64" wineboot -i >/dev/null 2>&1
+  # Wine's own fonts ("MS Sans Serif", the caption glyphs) where a Windows
+  # installation has them; this Wine does not look into its data folder.
+  local fonts=/usr/share/wine/fonts
+  if [ -d "$fonts" ]; then
+    cp "$fonts"/* "$dir/drive_c/windows/Fonts/"
+  fi
   # Without a window manager Wine waits for one each time a window is hidden;
   # a virtual desktop of the screen's size avoids that and draws the frames.
+  # Named "shell", it also has a taskbar with an entry for each program.
   local reg
   reg=$(mktemp --suffix=.reg)
-  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\r\n"Desktop"="Default"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\r\n"Default"="1600x1000"\r\n' >"$reg"
-  "$wine64" regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
-  rm -f "$reg"
-  # Debian's Wine does not load the fonts of its own package (fonts-wine):
-  # the title bar's symbols and the bitmap "MS Sans Serif" go into the
-  # prefix. Where that face lacks a size, the program takes the scalable
-  # "Microsoft Sans Serif", for which this machine has a condensed sans serif
-  # of about its width.
-  cp /usr/share/wine/fonts/marlett.ttf /usr/share/wine/fonts/sserife.fon \
-    "$dir/drive_c/windows/Fonts/"
-  reg=$(mktemp --suffix=.reg)
-  printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]\r\n"Microsoft Sans Serif"="DejaVu Sans Condensed"\r\n' >"$reg"
+  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\r\n"Desktop"="shell"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\r\n"shell"="1600x1000"\r\n' >"$reg"
   "$wine64" regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
   rm -f "$reg"
   # Ending the server writes the registry to disk.
   WINEPREFIX=$dir "$wineserver" -k
   "$wineserver" -w
-  grep -q '"Default"="1600x1000"' "$dir/user.reg"
-  grep -q '"Microsoft Sans Serif"="DejaVu Sans Condensed"' "$dir/system.reg"
+  grep -q '"shell"="1600x1000"' "$dir/user.reg"
 }
 
 case "${1:-}" in

@@ -4,6 +4,24 @@ A session is one Xvfb, one Wine prefix (a copy of the run's fresh prefix)
 with a persistent wineserver, and the test reader running inside it. Input
 goes in as real X events (xdotool); what the windows hold is read back by
 the reader as the system keeps it: classes, texts, geometry, state, focus.
+
+    session = WineSession(reader_exe, prefix_template)
+    session.start()
+    program = session.launch(exe)                 # or show=SW_SHOWMAXIMIZED
+    form = program.wait_window(caption="Form1")
+    program.point_into(form)                      # keys go where the pointer is
+    session.key("End", "shift+Home"); session.type("12,5")
+    program.click_child(program.child(form, cls="Button", text="&Zylinder"))
+    box = program.wait_box()                      # caption, text, buttons, icon
+    window, focused = program.focus()
+    assert program.wait_exit() == 0
+    session.stop()
+
+Window records are the reader's JSON: hwnd, class, text, rect (screen x, y,
+width, height), visible, enabled, style and exstyle (hex); top-level ones add
+pid, exe, owner, client (screen rectangle of the client area), iconic,
+zoomed and children, each child adding id, parent and client_rect
+(relative to its parent's client area).
 """
 
 import json
@@ -21,6 +39,8 @@ from harness import (HarnessError, TIMEOUT, _read_line_from_fd, _stop_group,  # 
                      spawn, wait_until)
 
 SCREEN = (1600, 1000)
+# Show requests a program can be started with.
+SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE = 1, 2, 3, 7
 BOX_CLASS = "#32770"
 # Control ids of the system message box: its text and its icon.
 BOX_TEXT_ID = 0xFFFF
@@ -110,7 +130,8 @@ class Reader:
 class WineSession:
     """Xvfb, a Wine prefix with a persistent wineserver and the test reader."""
 
-    def __init__(self, reader_exe, prefix_template=None, lang="de_DE.UTF-8"):
+    def __init__(self, reader_exe, prefix_template=None, lang="de_DE.UTF-8", keyboard="de"):
+        self.keyboard = keyboard
         self.reader_exe = os.path.abspath(reader_exe)
         self.prefix_template = prefix_template and os.path.abspath(prefix_template)
         self.lang = lang
@@ -131,19 +152,19 @@ class WineSession:
                 raise HarnessError("missing tool: " + tool)
         self.workdir = tempfile.mkdtemp(prefix="koerper-wine-")
         display = self._start_xvfb()
-        # A German keyboard, as the program's users have: umlauts have keys of
-        # their own, so xdotool need not remap a key for them, a change that
-        # Wine may notice only after the key has arrived.
-        subprocess.run(["setxkbmap", "-display", display, "de"], check=True,
-                       capture_output=True, timeout=TIMEOUT)
         prefix = os.path.join(self.workdir, "prefix")
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("WINE", "LC_", "XDG_", "DBUS_", "WAYLAND"))}
         env.update(DISPLAY=display, HOME=self.workdir, WINEPREFIX=prefix, WINEARCH="win64",
-                   WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+                   WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
                    LANG=self.lang, LC_ALL=self.lang)
         env.pop("XAUTHORITY", None)
         self.env = env
+        # A German keyboard: the umlauts are keys of their own, so xdotool
+        # need not remap a key while Wine reads the map.
+        if self.keyboard:
+            subprocess.run(["setxkbmap", "-layout", self.keyboard], env=env, check=True,
+                           capture_output=True, timeout=TIMEOUT)
         started = time.monotonic()
         if self.prefix_template:
             copy_prefix(self.prefix_template, prefix)
@@ -201,10 +222,18 @@ class WineSession:
         return subprocess.run([self.wine64, *map(str, args)], env=env, cwd=self.workdir,
                               capture_output=True, timeout=timeout)
 
-    def launch(self, exe, args=(), lang=None, name=None):
+    def launch(self, exe, args=(), lang=None, name=None, show=None):
         """Starts a Windows program; name is the program file whose windows
-        count as its own, when exe is a launcher such as start."""
-        return WineProgram(self, exe, args, lang, name)
+        count as its own, when exe is a launcher such as start. With a show
+        request (SW_...) the reader starts it, in the session's language."""
+        return WineProgram(self, exe, args, lang, name, show)
+
+    @staticmethod
+    def windows_path(path):
+        """A Unix path as the Windows programs see it (drive Z: is /)."""
+        if len(path) > 1 and path[1] == ":":
+            return path
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
 
     def unix_path(self, windows_path):
         """Where a path of drive C: lies in the prefix."""
@@ -230,8 +259,49 @@ class WineSession:
             found.append(window)
         return found
 
+    def taskbar(self):
+        """The virtual desktop's taskbar: its window, whose children are the
+        Start button followed by one button for each program entry."""
+        for window in self.windows("explorer.exe"):
+            if window["class"] == "Shell_TrayWnd":
+                return window
+        return None
+
+    def taskbar_entries(self):
+        """The taskbar's visible program buttons, left to right."""
+        bar = self.taskbar()
+        if not bar:
+            return []
+        buttons = [c for c in bar["children"] if c["class"] == "Button" and c["visible"]]
+        return sorted(buttons, key=lambda b: b["rect"][0])[1:]
+
     def close_window(self, hwnd):
         return self.reader.ask("close %d" % hwnd)["ok"]
+
+    def post(self, hwnd, message, wparam=0, lparam=0):
+        return self.reader.ask("post %d %d %d %d" % (hwnd, message, wparam, lparam))["ok"]
+
+    # The system's announcements ---------------------------------------------
+
+    def set_decimal(self, symbol):
+        """Changes the user's decimal symbol and announces it as the regional
+        settings do."""
+        result = self.wine("reg", "add", r"HKCU\Control Panel\International", "/v", "sDecimal",
+                           "/d", symbol, "/f")
+        if result.returncode != 0:
+            raise HarnessError("reg add sDecimal failed")
+        return self.setting_changed("intl")
+
+    def setting_changed(self, section="intl"):
+        return self.reader.ask("settingchange " + section)["ok"]
+
+    def taskbar_created(self):
+        return self.reader.ask("taskbarcreated")["ok"]
+
+    def decimal_of_new_process(self):
+        """LOCALE_SDECIMAL as a program started now sees it."""
+        result = self.wine(self.reader_exe, "decimal")
+        return json.loads(result.stdout.decode())["decimal"]
 
     # Input --------------------------------------------------------------------
 
@@ -283,21 +353,32 @@ def message_box(window):
 class WineProgram:
     """One running Windows program, started through wine64."""
 
-    def __init__(self, session, exe, args=(), lang=None, name=None):
+    def __init__(self, session, exe, args=(), lang=None, name=None, show=None):
         self.session = session
         self.exe_name = name or os.path.basename(exe.replace("\\", "/"))
-        env = dict(session.env)
-        if lang:
-            env.update(LANG=lang, LC_ALL=lang)
         self.log_path = os.path.join(session.workdir, self.exe_name + ".log")
         self.log = open(self.log_path, "wb")
         self.started = time.monotonic()
+        self.pid = None
+        self.proc = None
+        self.exit_code = None
+        self.startup_s = None
+        if show is not None:
+            # Through the reader, which passes the show request on.
+            words = [session.windows_path(exe) if os.path.exists(exe) else exe, *map(str, args)]
+            line = " ".join('"%s"' % w if " " in w else w for w in words)
+            answer = session.reader.ask("start %d %s" % (show, line))
+            if "pid" not in answer:
+                raise HarnessError("could not start %s: %s" % (exe, answer))
+            self.pid = answer["pid"]
+            return
+        env = dict(session.env)
+        if lang:
+            env.update(LANG=lang, LC_ALL=lang)
         if os.path.exists(exe):
             exe = os.path.abspath(exe)
         self.proc = spawn([session.wine64, exe, *map(str, args)], env=env, cwd=session.workdir,
                           stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
-        self.pid = None
-        self.startup_s = None
 
     # Windows ------------------------------------------------------------------
 
@@ -308,9 +389,9 @@ class WineProgram:
     def wait_window(self, caption=None, cls=None, timeout=TIMEOUT):
         """Waits for a visible top-level window of the program; returns it."""
         def find():
-            if self.proc.poll() is not None:
+            if not self.running():
                 raise HarnessError("%s ended with code %s before its window showed:\n%s"
-                                   % (self.exe_name, self.proc.returncode, self.output()))
+                                   % (self.exe_name, self.wait_exit(0), self.output()))
             for window in self.windows():
                 if caption is not None and window["text"] != caption:
                     continue
@@ -389,16 +470,28 @@ class WineProgram:
     # End ----------------------------------------------------------------------
 
     def running(self):
+        if self.proc is None:
+            return self.wait_exit(0) is None
         return self.proc.poll() is None
 
     def wait_exit(self, timeout=TIMEOUT):
-        try:
-            return self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            return None
+        """The exit code, None if the program still runs after timeout."""
+        if self.proc is not None:
+            try:
+                return self.proc.wait(timeout)
+            except subprocess.TimeoutExpired:
+                return None
+        if self.exit_code is None:
+            answer = self.session.reader.ask("wait %d %d" % (self.pid, timeout * 1000),
+                                             timeout=timeout + TIMEOUT)
+            self.exit_code = answer.get("exit")
+        return self.exit_code
 
     def stop(self):
-        _stop_group(self.proc)
+        if self.proc is not None:
+            _stop_group(self.proc)
+        elif self.exit_code is None and self.session.reader:
+            self.session.reader.ask("kill %d" % self.pid)
         self.log.close()
 
     def output(self):
