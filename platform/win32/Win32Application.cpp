@@ -63,6 +63,11 @@ class Win32ApplicationPeer : public ApplicationPeer {
     {
         // The system keeps at most 255 characters of it.
         SetWindowTextW(window_, Wide(title.substr(0, 255)).c_str());
+        // Shown at zero size, the window is only the taskbar entry; shown
+        // before the main window exists, so that a taskbar that looks again
+        // only when windows come and go has seen it.
+        const FloatingPointModeGuard guard;
+        ShowWindow(window_, SW_SHOWNOACTIVATE);
     }
 
     int Run(TForm* mainForm) override
@@ -74,7 +79,6 @@ class Win32ApplicationPeer : public ApplicationPeer {
                 // Only the taskbar entry; restoring it shows the main window.
                 ShowWindow(window_, SW_SHOWMINNOACTIVE);
             } else {
-                ShowWindow(window_, SW_SHOWNOACTIVATE);
                 mainForm_->ShowInState(showRequest_ == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED
                                                                         : SW_SHOWNORMAL);
             }

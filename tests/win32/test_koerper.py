@@ -35,7 +35,10 @@ NOT_A_NUMBER = "'%s' ist kein gültiger Gleitkommawert."
 OVERFLOW = "Gleitkommaüberlauf."
 WINDOW = [444, 225, 964, 656]
 WS_VISIBLE, WS_HSCROLL, WS_VSCROLL = 0x10000000, 0x00100000, 0x00200000
-WS_EX_TOOLWINDOW, WS_EX_APPWINDOW = 0x80, 0x40000
+WS_EX_TOOLWINDOW = 0x80
+WM_SYSCOMMAND, WM_HSCROLL, SB_LINEDOWN = 0x0112, 0x0114, 1
+SC_MINIMIZE, SC_CLOSE = 0xF020, 0xF060
+SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE = 3, 7
 
 # The controls in creation order; the window numbers them so from 1.
 CONTROLS = ["Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7", "Label8",
@@ -134,15 +137,11 @@ class App:
     def boxes(self):
         return self.program.boxes()
 
-    def send(self, *args):
-        send(self.session, *args)
-
-
-def send(session, *args):
-    """The sender plays the shell's or the system's part."""
-    result = session.wine(OPTIONS.sender, *args)
-    if result.returncode != 0:
-        raise HarnessError("sender %s failed" % (args,))
+    def resize(self, width, height):
+        """As the user drags the frame; the sender moves the window's edge."""
+        result = self.session.wine(OPTIONS.sender, "size", self.hwnd, width, height)
+        if result.returncode != 0:
+            raise HarnessError("sender could not resize Form1")
 
 
 class KoerperTest(unittest.TestCase):
@@ -157,13 +156,8 @@ class KoerperTest(unittest.TestCase):
             os.makedirs(OPTIONS.artifacts, exist_ok=True)
 
     @contextlib.contextmanager
-    def started(self, lang=GERMAN, label="", exe=None, args=(), launcher=None):
-        exe = exe or OPTIONS.exe
-        if launcher:
-            program = self.session.launch(launcher[0], [*launcher[1:], exe], lang=lang,
-                                          name=os.path.basename(exe))
-        else:
-            program = self.session.launch(exe, args, lang=lang)
+    def started(self, lang=GERMAN, label="", exe=None, show=None):
+        program = self.session.launch(exe or OPTIONS.exe, lang=lang, show=show)
         try:
             app = App(self.session, program)
             program.point_into(app.form)
@@ -265,6 +259,11 @@ class Lifecycle(KoerperTest):
                 entries = [w for w in app.program.windows()
                            if w["owner"] == 0 and not int(w["exstyle"], 16) & WS_EX_TOOLWINDOW]
                 self.assertEqual([w["hwnd"] for w in entries], [entry["hwnd"]])
+                # And the desktop's taskbar shows just that one (it draws the
+                # entry's caption itself and holds no text to read back).
+                wait_until(self.session.taskbar_entries, TIMEOUT)
+                wait_until(lambda: len(self.session.taskbar_entries()) > 1, SETTLE)
+                self.assertEqual(len(self.session.taskbar_entries()), 1, "taskbar entries")
                 self.assertEqual(app.window()["text"], "Form1")
                 app.key("Return")
                 self.assertBox(app, NOT_A_NUMBER % "Durchmesser/Länge", caption=title)
@@ -289,9 +288,9 @@ class Lifecycle(KoerperTest):
             ("Alt+F4 in a field", lambda app: (app.click("Eingabe1"), app.key("alt+F4"))),
             ("S while a button has the focus", lambda app: app.key("s")),
             ("close box", close_box),
-            ("window menu", lambda app: app.send("syscommand", app.hwnd, "close")),
+            ("window menu", lambda app: self.session.post(app.hwnd, WM_SYSCOMMAND, SC_CLOSE)),
             ("taskbar entry's close item",
-             lambda app: app.send("syscommand", app.form["owner"], "close")),
+             lambda app: self.session.post(app.form["owner"], WM_SYSCOMMAND, SC_CLOSE)),
         ]
         for label, close in ways:
             with self.subTest(label), self.started(label=label) as app:
@@ -518,10 +517,10 @@ class Locale(KoerperTest):
         try:
             for symbol, text, expected in cases:
                 with self.subTest(symbol=symbol, text=text):
-                    send(self.session, "decimal", symbol)
+                    self.session.set_decimal(symbol)
                     self.run_cube(GERMAN, text, expected, symbol + text)
         finally:
-            send(self.session, "decimal", ",")
+            self.session.set_decimal(",")
 
     def test_settings_announcement_keeps_the_program_running(self):
         # Wine keeps a process's locale values from its first query, so a
@@ -529,9 +528,9 @@ class Locale(KoerperTest):
         # is checked below the system call by the backend's own test.
         try:
             with self.started() as app:
-                send(self.session, "decimal", "#")
-                app.send("settingchange")
-                app.send("taskbarcreated")
+                self.session.set_decimal("#")
+                self.session.setting_changed("intl")
+                self.session.taskbar_created()
                 app.fill(Eingabe1="2")
                 app.key("alt+w")
                 # Wine: the old symbol; Windows: the new one.
@@ -539,7 +538,7 @@ class Locale(KoerperTest):
                 self.assertIn(app.read("AusgabeFlaeche")["AusgabeFlaeche"], ("24,0", "24#0"))
                 self.assertEqual(app.boxes(), [])
         finally:
-            send(self.session, "decimal", ",")
+            self.session.set_decimal(",")
 
 
 class Keyboard(KoerperTest):
@@ -659,12 +658,8 @@ class WindowState(KoerperTest):
     """What the launcher asks for ("start /max", "start /min"), the minimise
     box and the taskbar entry, and scroll bars on a smaller window."""
 
-    def launcher(self, option):
-        # start waits for the program and ends with its exit code.
-        return ["start", "/wait", option, "/unix"]
-
     def test_maximised(self):
-        with self.started(launcher=self.launcher("/max")) as app:
+        with self.started(show=SW_SHOWMAXIMIZED) as app:
             self.assertTrue(wait_until(lambda: app.window()["zoomed"], TIMEOUT), "not maximised")
             # Maximised, every control keeps its place; nothing to scroll.
             self.assertEqual(app.control("Panel1")["client_rect"], [200, 48, 633, 81])
@@ -673,9 +668,14 @@ class WindowState(KoerperTest):
             app.key("alt+s")
             self.assertEnds(app)
 
+    def click_taskbar_entry(self):
+        entries = wait_until(self.session.taskbar_entries, TIMEOUT)
+        self.assertEqual(len(entries), 1, "taskbar entries")
+        x, y, w, h = entries[0]["rect"]
+        self.session.click(x + w // 2, y + h // 2)
+
     def test_minimised_shows_only_the_taskbar_entry_until_restored(self):
-        program = self.session.launch("start", ["/wait", "/min", "/unix", OPTIONS.exe],
-                                      name=os.path.basename(OPTIONS.exe))
+        program = self.session.launch(OPTIONS.exe, show=SW_SHOWMINNOACTIVE)
         try:
             entry = program.wait_window(cls="TApplication")
             self.assertTrue(wait_until(lambda: program.window(entry["hwnd"])["iconic"], TIMEOUT))
@@ -683,13 +683,14 @@ class WindowState(KoerperTest):
             forms = [w for w in program.windows(visible=False) if w["class"] == "TForm1"]
             self.assertEqual(len(forms), 1)
             self.assertFalse(forms[0]["visible"], "Form1 shown while minimised")
-            send(self.session, "syscommand", entry["hwnd"], "restore")
+            self.click_taskbar_entry()
             app = App(self.session, program)
             window = app.window()
             self.assertEqual(window["rect"], WINDOW, "restored, Form1 is in its normal state")
             self.assertFalse(window["zoomed"] or window["iconic"])
             self.assertFalse(program.window(entry["hwnd"])["iconic"])
             self.assertFocus(app, "Wuerfel")
+            app.program.point_into(window)
             app.key("alt+s")
             self.assertEnds(app)
         finally:
@@ -698,12 +699,16 @@ class WindowState(KoerperTest):
     def test_minimise_box_leaves_the_taskbar_entry(self):
         with self.started() as app:
             app.fill(Eingabe1="2")
-            app.send("syscommand", app.hwnd, "minimize")
+            # The minimise box.
+            x, y, width, _ = app.window()["rect"]
+            client_y = app.window()["client"][1]
+            self.session.click(x + width - 49, (y + client_y) // 2)
             entry = app.form["owner"]
             self.assertTrue(wait_until(lambda: not app.window()["visible"], TIMEOUT))
             self.assertTrue(app.program.window(entry)["iconic"])
-            app.send("syscommand", entry, "restore")
+            self.click_taskbar_entry()
             self.assertTrue(wait_until(lambda: app.window()["visible"], TIMEOUT))
+            app.program.point_into(app.window())
             self.assertEqual(app.window()["rect"], WINDOW)
             # The focus is where it was.
             self.assertFocus(app, "Eingabe1")
@@ -716,21 +721,21 @@ class WindowState(KoerperTest):
             frame_w = window["rect"][2] - window["client"][2]
             frame_h = window["rect"][3] - window["client"][3]
             # A client area one pixel narrower than the controls reach.
-            app.send("size", app.hwnd, 832 + frame_w, 656)
+            app.resize(832 + frame_w, 656)
             self.assertTrue(wait_until(
                 lambda: int(app.window()["style"], 16) & WS_HSCROLL, TIMEOUT), "no scroll bar")
             self.assertFalse(int(app.window()["style"], 16) & WS_VSCROLL)
-            app.send("scroll", app.hwnd, "h")
+            self.session.post(app.hwnd, WM_HSCROLL, SB_LINEDOWN)
             # Scrolling moves all controls together.
             self.assertTrue(wait_until(
                 lambda: app.control("Panel1")["client_rect"][0] < 200, TIMEOUT))
             shift = 200 - app.control("Panel1")["client_rect"][0]
             self.assertEqual(app.control("Eingabe1")["client_rect"][0], 208 - shift)
-            app.send("size", app.hwnd, 964, 545 + frame_h - 1)
+            app.resize(964, 545 + frame_h - 1)
             self.assertTrue(wait_until(
                 lambda: int(app.window()["style"], 16) & WS_VSCROLL, TIMEOUT))
             # Back at the stored size the bars go and the controls return.
-            app.send("size", app.hwnd, 964, 656)
+            app.resize(964, 656)
             self.assertTrue(wait_until(
                 lambda: not int(app.window()["style"], 16) & (WS_HSCROLL | WS_VSCROLL), TIMEOUT))
             self.assertEqual(app.control("Panel1")["client_rect"], [200, 48, 633, 81])

@@ -56,12 +56,17 @@ make_prefix() {
   local reg
   reg=$(mktemp --suffix=.reg)
   printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\r\n"Desktop"="shell"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\r\n"shell"="1600x1000"\r\n' >"$reg"
+  # The program takes the scalable "Microsoft Sans Serif" where the bitmap
+  # face lacks a size (18 pt here); this machine's stand-in for it is a
+  # condensed sans serif of about its width.
+  printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]\r\n"Microsoft Sans Serif"="DejaVu Sans Condensed"\r\n' >>"$reg"
   "$wine64" regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
   rm -f "$reg"
   # Ending the server writes the registry to disk.
   WINEPREFIX=$dir "$wineserver" -k
   "$wineserver" -w
   grep -q '"shell"="1600x1000"' "$dir/user.reg"
+  grep -q '"Microsoft Sans Serif"="DejaVu Sans Condensed"' "$dir/system.reg"
 }
 
 case "${1:-}" in
