@@ -8,6 +8,7 @@
 #include <uxtheme.h>
 #include <vssym32.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -91,9 +92,11 @@ HFONT FontFor(const FontSpec& spec)
     // A bitmap face without this size would be drawn smaller: a scalable
     // face of the same design takes its place, or the one the system's font
     // mapper finds for it, at the height asked for.
-    if (CharacterHeight(font) != -height) {
+    const int missed = std::abs(CharacterHeight(font) + height);
+    if (missed != 0) {
         const HFONT scalable = MakeFont(kScalableFace, height);
-        if (CharacterHeight(scalable) == -height) {
+        // Outline fonts may round the height by a pixel; nearer is better.
+        if (std::abs(CharacterHeight(scalable) + height) < missed) {
             DeleteObject(font);
             font = scalable;
         } else {

@@ -715,6 +715,37 @@ class WindowState(KoerperTest):
             app.key("alt+w")
             self.assertFields(app, AusgabeFlaeche="24,0")
 
+    def test_layout_scales_with_the_screen_but_the_window_does_not(self):
+        # At 120 dpi "0" in the window's font (8 pt, here "MS Sans Serif" at
+        # 10 px character height) is 16 px high instead of 13.
+        def scaled(value):
+            return (value * 16 + 13 // 2) // 13
+
+        desktop = r"HKCU\Control Panel\Desktop"
+        result = self.session.wine("reg", "add", desktop, "/v", "LogPixels", "/t", "REG_DWORD",
+                                   "/d", "120", "/f")
+        self.assertEqual(result.returncode, 0)
+        try:
+            with self.started(label="120 dpi") as app:
+                window = app.window()
+                self.assertEqual(window["rect"], WINDOW)
+                for name, (cls, rect, _) in START.items():
+                    with self.subTest(name):
+                        got = app.control(name, window)["client_rect"]
+                        if cls == "Static":
+                            # Labels keep their scaled place and take their
+                            # captions' size in the larger font.
+                            self.assertEqual(got[:2], [scaled(v) for v in rect[:2]])
+                            self.assertGreater(got[3], rect[3])
+                        else:
+                            self.assertEqual(got, [scaled(v) for v in rect])
+                # The controls now reach beyond the unscaled client area.
+                style = int(window["style"], 16)
+                self.assertTrue(style & WS_HSCROLL and style & WS_VSCROLL)
+        finally:
+            self.session.wine("reg", "add", desktop, "/v", "LogPixels", "/t", "REG_DWORD",
+                              "/d", "96", "/f")
+
     def test_scroll_bars_under_the_controls_extent(self):
         with self.started() as app:
             window = app.window()
