@@ -71,13 +71,13 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-Rgba Colour(std::string_view spec)
+Rgba Colour(std::string_view name)
 {
-    if (EqualsNoCase(spec, "None"))
+    if (EqualsNoCase(name, "None"))
         return {};
-    if (spec.size() < 2 || spec[0] != '#')
+    if (name.size() < 2 || name[0] != '#')
         Fail(u"Farbe");
-    const std::string_view hex = spec.substr(1);
+    const std::string_view hex = name.substr(1);
     if (hex.size() % 3 != 0 || hex.size() > 12)
         Fail(u"Farbe");
     const std::size_t digits = hex.size() / 3;

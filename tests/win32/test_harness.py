@@ -129,6 +129,7 @@ class HarnessTest(unittest.TestCase):
 
     def test_decimal_symbol_follows_the_locale_and_the_settings(self):
         self.assertEqual(",", self.session.decimal_of_new_process())
+        self.assertEqual(".", self.session.decimal_of_new_process(lang="C.UTF-8"))
         self.assertTrue(self.session.set_decimal("."))
         self.addCleanup(self.session.set_decimal, ",")
         self.assertEqual(".", self.session.decimal_of_new_process())

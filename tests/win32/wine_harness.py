@@ -298,9 +298,10 @@ class WineSession:
     def taskbar_created(self):
         return self.reader.ask("taskbarcreated")["ok"]
 
-    def decimal_of_new_process(self):
-        """LOCALE_SDECIMAL as a program started now sees it."""
-        result = self.wine(self.reader_exe, "decimal")
+    def decimal_of_new_process(self, lang=None):
+        """LOCALE_SDECIMAL as a program started now sees it, under the
+        session's language or lang."""
+        result = self.wine(self.reader_exe, "decimal", lang=lang)
         return json.loads(result.stdout.decode())["decimal"]
 
     # Input --------------------------------------------------------------------
