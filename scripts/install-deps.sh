@@ -17,6 +17,9 @@ test)
              qt6-base-dev:arm64)
   # A screen of another resolution (xrdb) and a Wayland session with XWayland.
   packages+=(x11-xserver-utils weston xwayland qt6-wayland)
+  # The Windows program: cross compiler, Wine with its fonts, the installer
+  # builder and the icon tools of the resource check.
+  packages+=(g++-mingw-w64-x86-64-posix wine64 fonts-wine nsis icoutils x11-xkb-utils)
   ;;
 fuzz)
   # clang 14 and its compiler runtime, which holds libFuzzer and the sanitizers.

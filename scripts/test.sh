@@ -3,8 +3,8 @@
 # widget tests (offscreen), end-to-end tests in an Xvfb of their own, the
 # same again under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # core's unit tests and one run of the whole program for ARM64 under
-# qemu-user, a bounded fuzzing run of the core, lintian on the package and
-# an install check of it.
+# qemu-user, the Windows build with its tests under Wine, a bounded fuzzing
+# run of the core, lintian on the package and an install check of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -27,6 +27,11 @@ cmake --preset arm64
 cmake --build --preset arm64
 python3 tests/e2e/emulated_run.py --exe build/arm64/Koerper --artifacts build/arm64/artifacts
 (cd build/arm64 && cpack -G DEB)
+
+# The Windows program, cross-built, its tests under Wine.
+cmake --preset windows
+cmake --build --preset windows
+ctest --preset windows
 
 if [ -x scripts/fuzz.sh ]; then
   scripts/fuzz.sh "${KOERPER_FUZZ_SECONDS:-60}"
