@@ -93,7 +93,8 @@ TEST(StartupFailure, EndsTheProgramWithExitCodeOneAndItsBox)
     EXPECT_EQ(code, 1);
     EXPECT_EQ(caption, u"Anwendungsfehler");
     EXPECT_TRUE(text.starts_with(u"Exception EConvertError in Modul "));
-    EXPECT_TRUE(text.ends_with(u"'x' ist kein gültiger Gleitkommawert.\n"));
+    EXPECT_TRUE(text.ends_with(u"'x' ist kein gültiger Gleitkommawert." +
+                               std::u16string(platform::LineBreak())));
 }
 
 // --- keys ----------------------------------------------------------------

@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#ifdef _WIN32
+#include <xmmintrin.h>
+#endif
 
 char16_t DecimalSeparator = u'.';
 
@@ -35,12 +38,21 @@ class QuietFloatingPoint {
   public:
     QuietFloatingPoint() : savedErrno_(errno)
     {
+#ifdef _WIN32
+        // MinGW's environment functions keep only the x87 unit's state, so
+        // the SSE unit's is kept here: all masked, nearest, flags clear.
+        savedCsr_ = _mm_getcsr();
+        _mm_setcsr(0x1F80);
+#endif
         std::feholdexcept(&saved_);
         std::fesetround(FE_TONEAREST);
     }
     ~QuietFloatingPoint()
     {
         std::fesetenv(&saved_);
+#ifdef _WIN32
+        _mm_setcsr(savedCsr_);
+#endif
         errno = savedErrno_;
     }
     QuietFloatingPoint(const QuietFloatingPoint&) = delete;
@@ -49,6 +61,9 @@ class QuietFloatingPoint {
   private:
     std::fenv_t saved_;
     int savedErrno_;
+#ifdef _WIN32
+    unsigned int savedCsr_;
+#endif
 };
 
 // The largest finite Extended, (2^64 - 1) * 2^16320, has this many digits

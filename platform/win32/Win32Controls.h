@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Form.h"
+
+#include <windows.h>
+
+class Win32Form;
+
+// A font of the stored description, its height following the screen's
+// resolution. Fonts live as long as the program.
+HFONT FontFor(const FontSpec& spec);
+
+// What every control's native side does the same way on a child window.
+class Win32Control : public ControlPeer {
+  public:
+    Win32Control(TControl& control, Win32Form& form, HWND window, HFONT font);
+    ~Win32Control() override;
+
+    void SetBounds(const Rect& bounds) override;
+    Rect Bounds() const override;
+    void SetFocus(FocusReason reason) override;
+    bool HasFocus() const override { return GetFocus() == window_; }
+    bool Usable() const override { return IsWindowVisible(window_) && IsWindowEnabled(window_); }
+    Extent MeasureText(std::u16string_view text) const override;
+
+    HWND Window() const { return window_; }
+    HFONT Font() const { return font_; }
+    static Win32Control* Of(HWND window);
+
+  protected:
+    // Messages for the control, before its class sees them; true when
+    // handled.
+    virtual bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // Lets the window's class procedure see the messages first.
+    void Subclass();
+    LRESULT CallOriginal(UINT message, WPARAM wParam, LPARAM lParam);
+
+    Win32Form& form_;
+    HWND window_;
+
+  private:
+    friend LRESULT CALLBACK ControlProcedure(HWND, UINT, WPARAM, LPARAM);
+    HFONT font_;
+    WNDPROC original_ = nullptr;
+};
+
+class Win32Label : public Win32Control {
+  public:
+    Win32Label(TControl& control, Win32Form& form, HFONT font);
+    void SetText(std::u16string_view text) override;
+    std::u16string Text() const override { return text_; }
+
+  private:
+    std::u16string text_;
+};
+
+// Draws its raised bevel and centred caption itself; shows no focus mark.
+class Win32Panel : public Win32Control {
+  public:
+    Win32Panel(TControl& control, Win32Form& form, HFONT font);
+    void SetText(std::u16string_view text) override;
+    std::u16string Text() const override { return text_; }
+
+  protected:
+    bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+  private:
+    void Paint();
+    std::u16string text_;
+};
+
+// Entered by keyboard or by a command it selects its whole text; entered by
+// a mouse click it does not.
+class Win32Edit : public Win32Control {
+  public:
+    Win32Edit(TControl& control, Win32Form& form, HFONT font);
+    void SetText(std::u16string_view text) override;
+    std::u16string Text() const override;
+    void SetFocus(FocusReason reason) override;
+};
+
+// An owner-drawn push button: its picture left of its caption, the one that
+// has the focus drawn as the window's default button.
+class Win32BitBtn : public Win32Control {
+  public:
+    Win32BitBtn(TControl& control, Win32Form& form, HFONT font, TBitBtnKind kind);
+    void SetText(std::u16string_view text) override;
+    std::u16string Text() const override { return text_; }
+    void Draw(const DRAWITEMSTRUCT& item) const;
+
+  protected:
+    bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+  private:
+    TBitBtnKind kind_;
+    std::u16string text_;
+};

@@ -1,0 +1,206 @@
+// The Win32 backend's own rules, in a real application window under the
+// system: the decimal symbol read again on the announcement of changed
+// settings and on the taskbar's re-creation, below the one system call that
+// a running program cannot see change everywhere (Wine keeps a process's
+// locale values from its first query); the floating-point mode kept across
+// system calls; the title and case rules.
+#include "Application.h"
+#include "FloatingPoint.h"
+#include "Win32Backend.h"
+#include "Zahlen.h"
+
+#include <gtest/gtest.h>
+
+#include <xmmintrin.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Stands in for GetLocaleInfoW with its rules: the value with its
+// terminator must fit, else nothing is copied and the call fails.
+struct LocaleStandIn {
+    std::wstring symbol = L",";
+    bool available = true;
+    std::vector<LCID> locales;
+    std::vector<int> sizes;
+};
+LocaleStandIn standIn;
+
+int WINAPI AskStandIn(LCID locale, LCTYPE type, LPWSTR data, int size)
+{
+    standIn.locales.push_back(locale);
+    standIn.sizes.push_back(size);
+    if (type != LOCALE_SDECIMAL || !standIn.available) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+    }
+    const int needed = static_cast<int>(standIn.symbol.size()) + 1;
+    if (size < needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    standIn.symbol.copy(data, standIn.symbol.size());
+    data[standIn.symbol.size()] = L'\0';
+    return needed;
+}
+
+class Announcement : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        standIn = {};
+        win32::SetLocaleQuery(&AskStandIn);
+        application_ = std::make_unique<TApplication>(argc_, argv_);
+        window_ = win32::ApplicationWindow();
+        ASSERT_NE(window_, nullptr);
+        // Some other locale on the thread, which the announcement replaces
+        // by the user's current default.
+        other_ = GetUserDefaultLCID() == 0x0409 ? 0x0407 : 0x0409;
+        SetThreadLocale(other_);
+        standIn.locales.clear();
+        standIn.sizes.clear();
+    }
+    void TearDown() override
+    {
+        application_.reset();
+        win32::SetLocaleQuery(nullptr);
+        SetThreadLocale(GetUserDefaultLCID());
+    }
+
+    void Announce(UINT message) { SendMessageW(window_, message, 0, 0); }
+
+    int argc_ = 1;
+    char name_[8] = "test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<TApplication> application_;
+    HWND window_ = nullptr;
+    LCID other_ = 0;
+};
+
+TEST_F(Announcement, SettingsChangedReadsTheSymbolAgainInTheUsersDefaultLocale)
+{
+    standIn.symbol = L"#";
+    SendMessageW(window_, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
+    EXPECT_EQ(DecimalSeparator, u'#');
+    EXPECT_EQ(GetThreadLocale(), GetUserDefaultLCID());
+    ASSERT_EQ(standIn.locales.size(), 1U);
+    EXPECT_EQ(standIn.locales[0], GetUserDefaultLCID());
+    // Room for one character and its terminator.
+    EXPECT_EQ(standIn.sizes[0], 2);
+}
+
+TEST_F(Announcement, TaskbarCreatedReadsTheSymbolAgain)
+{
+    standIn.symbol = L";";
+    Announce(RegisterWindowMessageW(L"TaskbarCreated"));
+    EXPECT_EQ(DecimalSeparator, u';');
+    EXPECT_EQ(GetThreadLocale(), GetUserDefaultLCID());
+}
+
+TEST_F(Announcement, SymbolThatDoesNotFitOrIsMissingGivesFullStop)
+{
+    for (const bool available : {true, false}) {
+        DecimalSeparator = u',';
+        standIn.symbol = L",,";
+        standIn.available = available;
+        Announce(WM_SETTINGCHANGE);
+        EXPECT_EQ(DecimalSeparator, u'.') << "available " << available;
+    }
+}
+
+TEST_F(Announcement, OtherMessagesLeaveTheSymbolAlone)
+{
+    standIn.symbol = L"#";
+    DecimalSeparator = u',';
+    for (const UINT message : {UINT{WM_NULL}, UINT{WM_TIMECHANGE}, UINT{WM_DISPLAYCHANGE}})
+        Announce(message);
+    EXPECT_TRUE(standIn.locales.empty());
+    EXPECT_EQ(DecimalSeparator, u',');
+    EXPECT_EQ(GetThreadLocale(), other_);
+}
+
+TEST(LocaleSymbol, IsTheSystemsForTheGermanLocale)
+{
+    // The tests run under de_DE.UTF-8.
+    EXPECT_EQ(platform::DecimalSymbol(), u",");
+}
+
+// What some system components do to the floating-point unit.
+void Disturb()
+{
+    const unsigned short word = 0x027F; // 53-bit significand, all masked
+    asm volatile("fldcw %0" : : "m"(word));
+    _mm_setcsr(0x9FC0); // flush to zero, denormals are zero
+}
+
+LRESULT CALLBACK Disturbing(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CREATE)
+        Disturb();
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+bool ModeInForce()
+{
+    return fpmode::CurrentControlWord() == fpmode::kLoadedControlWord &&
+           (_mm_getcsr() & ~0x3FU) == 0x1F80U;
+}
+
+TEST(FloatingPointMode, InForceAgainAfterSystemCalls)
+{
+    fpmode::Install();
+    win32::KeepingFloatingPointMode([] { Disturb(); });
+    EXPECT_TRUE(ModeInForce());
+    // Without the guard the mode stays disturbed.
+    Disturb();
+    EXPECT_FALSE(ModeInForce());
+    fpmode::Install();
+}
+
+TEST(FloatingPointMode, InForceAfterAWindowIsCreated)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &Disturbing;
+    windowClass.hInstance = win32::Instance();
+    windowClass.lpszClassName = L"KoerperDisturbing";
+    ASSERT_NE(RegisterClassExW(&windowClass), 0);
+    fpmode::Install();
+    const HWND window = win32::CreateSystemWindow(0, L"KoerperDisturbing", L"", WS_POPUP, 0, 0, 10,
+                                                  10, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(ModeInForce());
+    DestroyWindow(window);
+}
+
+TEST(SystemRules, TitleFromTheModulePathWithBackslashes)
+{
+    const std::u16string path = platform::ProgramPath();
+    ASSERT_GT(path.size(), 3U);
+    EXPECT_EQ(path[1], u':') << "a Windows path";
+    EXPECT_EQ(TApplication::TitleFromPath(u"C:\\Programme\\RECHNER.V2.EXE"), u"Rechner");
+    EXPECT_EQ(TApplication::TitleFromPath(u"C:\\Programme\\Körper\\rechner.exe"), u"rechner");
+    EXPECT_EQ(TApplication::TitleFromPath(u"C:\\ÄRGER.EXE"), u"Ärger");
+}
+
+TEST(SystemRules, CaseFoldingMatchesUmlautsBothWays)
+{
+    EXPECT_EQ(platform::FoldCase(u'w'), platform::FoldCase(u'W'));
+    EXPECT_EQ(platform::FoldCase(u'ä'), platform::FoldCase(u'Ä'));
+    EXPECT_NE(platform::FoldCase(u'w'), platform::FoldCase(u'z'));
+    EXPECT_EQ(platform::LowerCase(u"ÖLKÄNNCHEN"), u"ölkännchen");
+}
+
+TEST(SystemRules, CodeLocationIsThisModuleAndAnOffsetInIt)
+{
+    const platform::CodeLocation where =
+        platform::LocateCode(reinterpret_cast<const void*>(&AskStandIn));
+    EXPECT_EQ(where.Module, u"win32_backend_test.exe");
+    const auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr));
+    EXPECT_EQ(where.Offset, reinterpret_cast<std::uintptr_t>(&AskStandIn) - base);
+    EXPECT_EQ(platform::LineBreak(), u"\r\n");
+}
+
+} // namespace
