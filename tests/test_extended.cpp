@@ -7,6 +7,7 @@
 #include "Extended.h"
 #include "ExtendedTestSupport.h"
 #include "FloatingPoint.h"
+#include "Formeln.h"
 #include "Zahlen.h"
 
 #include <gtest/gtest.h>
@@ -670,6 +671,138 @@ TEST(ExtendedProperty, SameBitsAsTheX87Unit)
                 static_cast<unsigned long long>(tally.digest.Value()));
     EXPECT_EQ(0U, tally.mismatches) << "of " << tally.cases << " cases";
     EXPECT_EQ(kX87Digest, tally.digest.Value()) << std::hex << "digest " << tally.digest.Value();
+}
+
+// ---------------------------------------------------------------------------
+// The formulas as a whole, with their stores
+
+enum class Solid { Zylinder, Kegel, Wuerfel };
+
+// What a computation leaves behind: both results, and which store failed
+// (0 none, 1 the surface, 2 the volume).
+struct Outcome {
+    double oberflaeche;
+    double volumen;
+    int failedStore;
+};
+
+constexpr double kUntouched = 1.5;
+
+Outcome OursComputed(Solid solid, double x, double y)
+{
+    Oberflaeche = Volumen = kUntouched;
+    SpeichereEingabe(solid == Solid::Wuerfel ? Laenge : Durchmesser, x);
+    SpeichereEingabe(Hoehe, y);
+    Outcome out{0, 0, 0};
+    try {
+        switch (solid) {
+        case Solid::Zylinder:
+            BerechneZylinder();
+            break;
+        case Solid::Kegel:
+            BerechneKegel();
+            break;
+        case Solid::Wuerfel:
+            BerechneWuerfel();
+            break;
+        }
+    } catch (const EOverflow&) {
+        out.failedStore = Oberflaeche == kUntouched ? 1 : 2;
+    }
+    out.oberflaeche = Oberflaeche;
+    out.volumen = Volumen;
+    return out;
+}
+
+#ifdef KOERPER_X86
+// The same brackets on the x87 unit in the program's mode, each result
+// rounded to double by the unit; an infinity is a store that fails.
+Outcome ReferenceComputed(Solid solid, double x, double y)
+{
+    fpmode::Install();
+    const long double pi = 0xC.90FDAA22168C235p-2L;
+    const long double d = x;
+    const long double h = y;
+    const long double a = x;
+    const long double two = 2.0F;
+    const long double three = 3.0F;
+    const long double four = 4.0F;
+    const long double six = 6.0F;
+    volatile double o = 0;
+    volatile double v = 0;
+    switch (solid) {
+    case Solid::Zylinder:
+        o = static_cast<double>(((pi * d) * h) + (((pi * d) * d) / two));
+        v = static_cast<double>((((pi * d) * d) / four) * h);
+        break;
+    case Solid::Kegel: {
+        const long double s = std::sqrt(((d * d) / four) + (h * h));
+        o = static_cast<double>(((s * (pi * d)) / two) + (((pi * d) * d) / four));
+        v = static_cast<double>(((((pi * d) * d) / four) * h) / three);
+        break;
+    }
+    case Solid::Wuerfel:
+        o = static_cast<double>((six * a) * a);
+        v = static_cast<double>((a * a) * a);
+        break;
+    }
+    if (std::isinf(o))
+        return Outcome{kUntouched, kUntouched, 1};
+    if (std::isinf(v))
+        return Outcome{o, kUntouched, 2};
+    return Outcome{o, v, 0};
+}
+#endif
+
+// The digest of every outcome below, as the x87 unit gives them.
+constexpr std::uint64_t kX87FormulaDigest = 0x80CCE4F2B60012EF;
+
+TEST(ExtendedProperty, FormulasStoreTheX87UnitsBits)
+{
+    Draw draw(0x466F726D656C6E);
+    Digest digest;
+    std::size_t cases = 0;
+    std::size_t mismatches = 0;
+    // A double with its exponent in [low, high], either sign.
+    const auto number = [&draw](int low, int high) {
+        const int e = draw.Between(low, high);
+        const bool negative = draw.Below(8) == 0;
+        const std::uint64_t fraction = draw.Bits() >> 12;
+        const double v =
+            std::ldexp(static_cast<double>((std::uint64_t{1} << 52) | fraction), e - 52);
+        return negative ? -v : v;
+    };
+    // Ordinary lengths, any lengths, and lengths near where a store fails.
+    const int ranges[][2] = {{-20, 40}, {-1074, 1023}, {330, 345}, {505, 515}, {1015, 1023}};
+    for (int i = 0; i < 30000; ++i) {
+        const auto solid = static_cast<Solid>(i % 3);
+        const int* first = ranges[draw.Below(5)];
+        const int* second = ranges[draw.Below(5)];
+        const double x = number(first[0], first[1]);
+        const double y = number(second[0], second[1]);
+        const Outcome ours = OursComputed(solid, x, y);
+        ++cases;
+        digest.Add(std::bit_cast<std::uint64_t>(ours.oberflaeche));
+        digest.Add(std::bit_cast<std::uint64_t>(ours.volumen));
+        digest.Add(static_cast<std::uint64_t>(ours.failedStore));
+#ifdef KOERPER_X86
+        const Outcome x87 = ReferenceComputed(solid, x, y);
+        const bool same = std::bit_cast<std::uint64_t>(ours.oberflaeche) ==
+                              std::bit_cast<std::uint64_t>(x87.oberflaeche) &&
+                          std::bit_cast<std::uint64_t>(ours.volumen) ==
+                              std::bit_cast<std::uint64_t>(x87.volumen) &&
+                          ours.failedStore == x87.failedStore;
+        if (!same && ++mismatches <= 20)
+            ADD_FAILURE() << std::hexfloat << "solid " << static_cast<int>(solid) << " with " << x
+                          << ", " << y << ": ours " << ours.oberflaeche << ", " << ours.volumen
+                          << " failed " << ours.failedStore << "; x87 " << x87.oberflaeche << ", "
+                          << x87.volumen << " failed " << x87.failedStore;
+#endif
+    }
+    std::printf("%zu computations compared, digest %016llX\n", cases,
+                static_cast<unsigned long long>(digest.Value()));
+    EXPECT_EQ(0U, mismatches) << "of " << cases << " computations";
+    EXPECT_EQ(kX87FormulaDigest, digest.Value()) << std::hex << "digest " << digest.Value();
 }
 
 } // namespace
