@@ -362,19 +362,40 @@ Result ReferenceNarrowing(Extended a)
     return Result{Extended{}, narrowed, X87Faults()};
 }
 
+// The C library's reading in the "C" locale: named where the library has
+// locale objects, the process's own (never set by a test) where it has not.
+#ifdef _WIN32
+double ReadDouble(const std::string& text)
+{
+    return std::strtod(text.c_str(), nullptr);
+}
+long double ReadLongDouble(const std::string& text)
+{
+    return std::strtold(text.c_str(), nullptr);
+}
+#else
 locale_t CLocale()
 {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
     return locale;
 }
+double ReadDouble(const std::string& text)
+{
+    return strtod_l(text.c_str(), nullptr, CLocale());
+}
+long double ReadLongDouble(const std::string& text)
+{
+    return strtold_l(text.c_str(), nullptr, CLocale());
+}
+#endif
 
 // What the text conversion must give: the nearest double where one is
 // near, else the nearest Extended; both correctly rounded by the C library.
 Result ReferenceText(const std::string& text)
 {
-    const double nearest = strtod_l(text.c_str(), nullptr, CLocale());
+    const double nearest = ReadDouble(text);
     if (std::isinf(nearest) || nearest == 0) {
-        const long double wide = strtold_l(text.c_str(), nullptr, CLocale());
+        const long double wide = ReadLongDouble(text);
         if (std::isinf(wide))
             return Result{Extended{}, 0, 0, true};
         return Result{FromLongDouble(wide)};
@@ -502,11 +523,18 @@ void TieTexts(Draw& draw, int bits, int e, std::vector<std::string>& texts)
     texts.push_back(Text(negative, below + "999", exact.exponent10 - 3));
 }
 
-std::string Printed(Extended x, int precision)
+// Up to 30 random digits times a power of ten in [low, high], in the form
+// "d.ddde<exponent>"; made here, so every C library gives the same texts.
+std::string RandomText(Draw& draw, int low, int high)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, "%.*Le", precision, testsupport::ToLongDouble(x));
-    return text;
+    const int length = draw.Between(1, 30);
+    std::string text(1, static_cast<char>('1' + draw.Below(9)));
+    text += '.';
+    for (int i = 1; i < length; ++i)
+        text += static_cast<char>('0' + draw.Below(10));
+    if (draw.Coin())
+        text.insert(text.begin(), '-');
+    return text + "e" + std::to_string(draw.Between(low, high));
 }
 
 struct Tally {
@@ -553,7 +581,7 @@ void RunText(Tally& tally, const std::string& text)
 
 // The digest of every result below, as the x87 unit gives them; printed
 // when it differs, to be updated together with the operands.
-constexpr std::uint64_t kX87Digest = 0x0EF60E39DA75969F;
+constexpr std::uint64_t kX87Digest = 0x1B0389837FF0E9AE;
 
 TEST(ExtendedProperty, SameBitsAsTheX87Unit)
 {
@@ -647,12 +675,10 @@ TEST(ExtendedProperty, SameBitsAsTheX87Unit)
     for (int i = 0; i < 1500; ++i) {
         // Not beyond the largest Extended: a text above it is refused however
         // near it lies, which the C library's reading cannot tell.
-        Extended x = draw.Sparse(bias + draw.Between(1024, 16382));
-        texts.push_back(Printed(x, draw.Between(0, 30)));
-        x = draw.Sparse(draw.Between(0, bias - 1075));
-        texts.push_back(Printed(x, draw.Between(0, 30)));
-        x = draw.Sparse(bias + draw.Between(-1080, 1030));
-        texts.push_back(Printed(x, draw.Between(0, 25)));
+        texts.push_back(RandomText(draw, 300, 4931));
+        // Down to where even the Extended subnormals end.
+        texts.push_back(RandomText(draw, -4970, -320));
+        texts.push_back(RandomText(draw, -330, 310));
     }
     for (int i = 0; i < 300; ++i) {
         // Up to about 4910 digits: all digits together must stay below the
@@ -755,7 +781,7 @@ Outcome ReferenceComputed(Solid solid, double x, double y)
 #endif
 
 // The digest of every outcome below, as the x87 unit gives them.
-constexpr std::uint64_t kX87FormulaDigest = 0x80CCE4F2B60012EF;
+constexpr std::uint64_t kX87FormulaDigest = 0x2D205A0D09B9F716;
 
 TEST(ExtendedProperty, FormulasStoreTheX87UnitsBits)
 {
@@ -763,17 +789,16 @@ TEST(ExtendedProperty, FormulasStoreTheX87UnitsBits)
     Digest digest;
     std::size_t cases = 0;
     std::size_t mismatches = 0;
-    // A double with its exponent in [low, high], either sign.
+    // A double with its exponent in [low, high] (subnormal below -1022),
+    // mostly positive; built from its bits, so no library rounds it.
     const auto number = [&draw](int low, int high) {
-        const int e = draw.Between(low, high);
-        const bool negative = draw.Below(8) == 0;
+        const int biased = std::max(0, draw.Between(low, high) + 1023);
+        const std::uint64_t sign = draw.Below(8) == 0 ? std::uint64_t{1} << 63 : 0;
         const std::uint64_t fraction = draw.Bits() >> 12;
-        const double v =
-            std::ldexp(static_cast<double>((std::uint64_t{1} << 52) | fraction), e - 52);
-        return negative ? -v : v;
+        return std::bit_cast<double>(sign | static_cast<std::uint64_t>(biased) << 52 | fraction);
     };
     // Ordinary lengths, any lengths, and lengths near where a store fails.
-    const int ranges[][2] = {{-20, 40}, {-1074, 1023}, {330, 345}, {505, 515}, {1015, 1023}};
+    const int ranges[][2] = {{-20, 40}, {-1080, 1023}, {330, 345}, {505, 515}, {1015, 1023}};
     for (int i = 0; i < 30000; ++i) {
         const auto solid = static_cast<Solid>(i % 3);
         const int* first = ranges[draw.Below(5)];
