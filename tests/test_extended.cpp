@@ -348,9 +348,14 @@ Result ReferenceArithmetic(Op op, Extended a, Extended b)
     case Op::Divide:
         r = x / y;
         break;
-    case Op::Sqrt:
-        r = std::sqrt(x);
+    case Op::Sqrt: {
+        // The instruction itself: a C library's sqrtl may answer a negative
+        // operand without it, and without its flag.
+        long double root = x;
+        asm("fsqrt" : "+t"(root));
+        r = root;
         break;
+    }
     }
     return Result{FromLongDouble(r), 0, X87Faults()};
 }
@@ -362,18 +367,9 @@ Result ReferenceNarrowing(Extended a)
     return Result{Extended{}, narrowed, X87Faults()};
 }
 
-// The C library's reading in the "C" locale: named where the library has
-// locale objects, the process's own (never set by a test) where it has not.
-#ifdef _WIN32
-double ReadDouble(const std::string& text)
-{
-    return std::strtod(text.c_str(), nullptr);
-}
-long double ReadLongDouble(const std::string& text)
-{
-    return std::strtold(text.c_str(), nullptr);
-}
-#else
+// glibc's reading in the "C" locale. MinGW's misreads some texts near the
+// smallest doubles, so the Windows build checks texts by the digest alone.
+#ifndef _WIN32
 locale_t CLocale()
 {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
@@ -387,7 +383,6 @@ long double ReadLongDouble(const std::string& text)
 {
     return strtold_l(text.c_str(), nullptr, CLocale());
 }
-#endif
 
 // What the text conversion must give: the nearest double where one is
 // near, else the nearest Extended; both correctly rounded by the C library.
@@ -402,6 +397,7 @@ Result ReferenceText(const std::string& text)
     }
     return Result{nearest};
 }
+#endif
 
 #endif
 
@@ -573,7 +569,7 @@ void RunNarrowing(Tally& tally, Extended a)
 void RunText(Tally& tally, const std::string& text)
 {
     std::optional<Result> reference;
-#ifdef KOERPER_X86
+#if defined(KOERPER_X86) && !defined(_WIN32)
     reference = ReferenceText(text);
 #endif
     Check(tally, OursText(text), reference, "text \"" + text.substr(0, 120) + "\"");
