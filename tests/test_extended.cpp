@@ -347,9 +347,14 @@ Result ReferenceArithmetic(Op op, Extended a, Extended b)
     case Op::Divide:
         r = x / y;
         break;
-    case Op::Sqrt:
-        r = std::sqrt(x);
+    case Op::Sqrt: {
+        // The unit's own instruction: a C library's sqrtl may treat a
+        // negative operand in software and raise other flags.
+        long double root = x;
+        asm volatile("fsqrt" : "+t"(root));
+        r = root;
         break;
+    }
     }
     return Result{FromLongDouble(r), 0, X87Faults()};
 }
@@ -361,19 +366,40 @@ Result ReferenceNarrowing(Extended a)
     return Result{Extended{}, narrowed, X87Faults()};
 }
 
+#ifdef _WIN32
+// This program never sets a locale, so the C library reads in the "C" one;
+// MinGW has no locale-taking variants.
+double ReferenceDouble(const std::string& text)
+{
+    return std::strtod(text.c_str(), nullptr);
+}
+long double ReferenceLongDouble(const std::string& text)
+{
+    return std::strtold(text.c_str(), nullptr);
+}
+#else
 locale_t CLocale()
 {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
     return locale;
 }
+double ReferenceDouble(const std::string& text)
+{
+    return strtod_l(text.c_str(), nullptr, CLocale());
+}
+long double ReferenceLongDouble(const std::string& text)
+{
+    return strtold_l(text.c_str(), nullptr, CLocale());
+}
+#endif
 
 // What the text conversion must give: the nearest double where one is
 // near, else the nearest Extended; both correctly rounded by the C library.
-Result ReferenceText(const std::string& text)
+[[maybe_unused]] Result ReferenceText(const std::string& text)
 {
-    const double nearest = strtod_l(text.c_str(), nullptr, CLocale());
+    const double nearest = ReferenceDouble(text);
     if (std::isinf(nearest) || nearest == 0) {
-        const long double wide = strtold_l(text.c_str(), nullptr, CLocale());
+        const long double wide = ReferenceLongDouble(text);
         if (std::isinf(wide))
             return Result{Extended{}, 0, 0, true};
         return Result{FromLongDouble(wide)};
@@ -544,7 +570,9 @@ void RunNarrowing(Tally& tally, Extended a)
 void RunText(Tally& tally, const std::string& text)
 {
     std::optional<Result> reference;
-#ifdef KOERPER_X86
+#if defined(KOERPER_X86) && !defined(_WIN32)
+    // MinGW's C library is no reference for reading texts; the digest still
+    // checks every result there.
     reference = ReferenceText(text);
 #endif
     Check(tally, OursText(text), reference, "text \"" + text.substr(0, 120) + "\"");
