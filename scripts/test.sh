@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds with warnings as errors and runs the whole test suite: unit tests,
 # widget tests (offscreen), end-to-end tests in an Xvfb of their own, the
-# same again under AddressSanitizer and UndefinedBehaviorSanitizer, a
-# bounded fuzzing run of the core, lintian on the package and an install
-# check of it.
+# same again under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# core's unit tests and one run of the whole program for ARM64 under
+# qemu-user, a bounded fuzzing run of the core, lintian on the package and
+# an install check of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -15,6 +16,17 @@ ctest --preset ci
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan
+
+# The core's unit tests cross-built for ARM64 and run under qemu-user; the
+# whole program for ARM64 with Debian's multiarch Qt, one run of it under
+# qemu-user in an X server of its own, and its package.
+cmake --preset arm64-core
+cmake --build --preset arm64-core
+ctest --preset arm64-core
+cmake --preset arm64
+cmake --build --preset arm64
+python3 tests/e2e/emulated_run.py --exe build/arm64/Koerper --artifacts build/arm64/artifacts
+(cd build/arm64 && cpack -G DEB)
 
 if [ -x scripts/fuzz.sh ]; then
   scripts/fuzz.sh "${KOERPER_FUZZ_SECONDS:-60}"

@@ -1,17 +1,16 @@
 #include "Zahlen.h"
 
+#include "Dezimal.h"
 #include "Exceptions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <limits>
-#include <locale.h>
 #include <string>
 #include <string_view>
 
@@ -52,39 +51,16 @@ class QuietFloatingPoint {
     int savedErrno_;
 };
 
-// The exact decimal digits of the largest finite Extended, an integer.
-const std::string& LargestExtendedDigits()
-{
-    static const std::string digits = [] {
-        std::string text(std::numeric_limits<Extended>::max_exponent10 + 8, '\0');
-        const auto result =
-            std::to_chars(text.data(), text.data() + text.size(),
-                          std::numeric_limits<Extended>::max(), std::chars_format::fixed, 0);
-        text.resize(static_cast<std::size_t>(result.ptr - text.data()));
-        return text;
-    }();
-    return digits;
-}
+// The largest finite Extended, (2^64 - 1) * 2^16320, has this many digits
+// before the decimal point (it is about 1.18973E4932).
+constexpr std::size_t kLargestExtendedDigits = 4933;
 
-// Whether 0.<digits> * 10^pointExponent exceeds the largest finite Extended.
-// digits starts with a non-zero digit and is no longer than that number's.
-bool ExceedsExtended(std::string_view digits, std::int64_t pointExponent)
+// Whether the exact value exceeds the largest finite Extended.
+bool ExceedsExtended(const WideBinary& value)
 {
-    const std::string& largest = LargestExtendedDigits();
-    const auto largestExponent = static_cast<std::int64_t>(largest.size());
-    if (pointExponent != largestExponent)
-        return pointExponent > largestExponent;
-    // Same length of integer part: the first differing digit decides; a
-    // shorter string with an equal prefix is smaller or equal.
-    return std::string_view(largest).substr(0, digits.size()) < digits;
-}
-
-locale_t CLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-    if (locale == locale_t{})
-        throw OutOfMemoryError();
-    return locale;
+    constexpr std::int32_t top = Extended::kMaxBiasedExponent - 1 - Extended::kBias;
+    return value.exponent > top ||
+           (value.exponent == top && value.high == UINT64_MAX && value.low != 0);
 }
 
 [[noreturn]] void RaiseInvalid(std::u16string_view text)
@@ -104,7 +80,6 @@ locale_t CLocale()
 
 Extended TextZuZahl(std::u16string_view text, char16_t separator)
 {
-    const QuietFloatingPoint quiet;
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n && IsBlank(text[i]))
@@ -169,12 +144,12 @@ Extended TextZuZahl(std::u16string_view text, char16_t separator)
             ++firstSignificant;
         significantCount = fractionEnd - firstSignificant;
     }
-    const Extended zero = negative ? -0.0L : 0.0L;
+    const Extended zero = negative ? -0.0 : 0.0;
     if (significantCount == 0)
         return zero;
 
     // Checked on the count first, so a huge pasted text costs one pass.
-    if (significantCount > LargestExtendedDigits().size())
+    if (significantCount > kLargestExtendedDigits)
         RaiseInvalid(text);
 
     std::string digits;
@@ -183,31 +158,34 @@ Extended TextZuZahl(std::u16string_view text, char16_t separator)
         digits.push_back(static_cast<char>(text[k]));
     for (std::size_t k = std::max(firstSignificant, fractionStart); k < fractionEnd; ++k)
         digits.push_back(static_cast<char>(text[k]));
-    if (ExceedsExtended(digits, static_cast<std::int64_t>(digits.size())))
+    if (significantCount == kLargestExtendedDigits && ExceedsExtended(ExactDecimal(digits, 0)))
         RaiseInvalid(text);
 
     // value = 0.<digits> * 10^pointExponent
     const std::int64_t pointExponent = static_cast<std::int64_t>(digits.size()) + exponent -
                                        static_cast<std::int64_t>(fractionLength);
-    if (ExceedsExtended(digits, pointExponent))
+    if (pointExponent > static_cast<std::int64_t>(kLargestExtendedDigits))
         RaiseInvalid(text);
     // Far below the smallest subnormal Extended (about 3.6E-4951).
     if (pointExponent < -5000)
         return zero;
 
-    const std::string normalised = "0." + digits + "e" + std::to_string(pointExponent);
+    WideBinary exact =
+        ExactDecimal(digits, static_cast<std::int32_t>(pointExponent -
+                                                       static_cast<std::int64_t>(digits.size())));
+    exact.negative = negative;
+    if (ExceedsExtended(exact))
+        RaiseInvalid(text);
     // The double nearest to the text, so that storing the number as a double
     // rounds nothing again (a second rounding through Extended could miss the
     // nearest double). Only where no double is near, above the double range
     // or below half its smallest subnormal, the nearest Extended; storing
     // that gives the same overflow or zero.
-    const double nearest = strtod_l(normalised.c_str(), nullptr, CLocale());
-    const Extended magnitude = std::isinf(nearest) || nearest == 0
-                                   ? strtold_l(normalised.c_str(), nullptr, CLocale())
-                                   : Extended{nearest};
-    if (!std::isfinite(magnitude))
-        RaiseInvalid(text);
-    return negative ? -magnitude : magnitude;
+    const double nearest = RoundToDouble(exact);
+    const std::uint64_t magnitudeBits = std::bit_cast<std::uint64_t>(nearest) << 1;
+    if (magnitudeBits == 0 || magnitudeBits == std::uint64_t{0x7FF} << 53)
+        return RoundToExtended(exact);
+    return nearest;
 }
 
 std::u16string ZahlZuText(double value, char16_t separator)
