@@ -116,17 +116,16 @@ inline std::uint64_t Divide(U128 n, std::uint64_t d, std::uint64_t& remainder)
 // root + 1/2 or above it (never on it).
 enum class Rest { None, BelowHalf, AboveHalf };
 
-// floor(sqrt(x)), bit by bit.
+// floor(sqrt(x)), bit by bit; without branches, as each bit is a coin toss
+// to the branch predictor.
 inline std::uint64_t SquareRoot64(std::uint64_t x)
 {
     std::uint64_t root = 0;
     for (std::uint64_t bit = std::uint64_t{1} << 62; bit != 0; bit >>= 2) {
-        if (x >= root + bit) {
-            x -= root + bit;
-            root = (root >> 1) + bit;
-        } else {
-            root >>= 1;
-        }
+        const std::uint64_t trial = root + bit;
+        const std::uint64_t taken = std::uint64_t{0} - (x >= trial ? 1U : 0U);
+        x -= trial & taken;
+        root = (root >> 1) + (bit & taken);
     }
     return root;
 }

@@ -7,6 +7,7 @@
 #include "Extended.h"
 #include "ExtendedTestSupport.h"
 #include "FloatingPoint.h"
+#include "Formeln.h"
 #include "Zahlen.h"
 
 #include <gtest/gtest.h>
@@ -366,14 +367,14 @@ Result ReferenceNarrowing(Extended a)
     return Result{Extended{}, narrowed, X87Faults()};
 }
 
+// The C library's reading in the "C" locale: named where the library has
+// locale objects, the process's own (never set by a test) where it has not.
 #ifdef _WIN32
-// This program never sets a locale, so the C library reads in the "C" one;
-// MinGW has no locale-taking variants.
-double ReferenceDouble(const std::string& text)
+double ReadDouble(const std::string& text)
 {
     return std::strtod(text.c_str(), nullptr);
 }
-long double ReferenceLongDouble(const std::string& text)
+long double ReadLongDouble(const std::string& text)
 {
     return std::strtold(text.c_str(), nullptr);
 }
@@ -383,11 +384,11 @@ locale_t CLocale()
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
     return locale;
 }
-double ReferenceDouble(const std::string& text)
+double ReadDouble(const std::string& text)
 {
     return strtod_l(text.c_str(), nullptr, CLocale());
 }
-long double ReferenceLongDouble(const std::string& text)
+long double ReadLongDouble(const std::string& text)
 {
     return strtold_l(text.c_str(), nullptr, CLocale());
 }
@@ -397,9 +398,9 @@ long double ReferenceLongDouble(const std::string& text)
 // near, else the nearest Extended; both correctly rounded by the C library.
 [[maybe_unused]] Result ReferenceText(const std::string& text)
 {
-    const double nearest = ReferenceDouble(text);
+    const double nearest = ReadDouble(text);
     if (std::isinf(nearest) || nearest == 0) {
-        const long double wide = ReferenceLongDouble(text);
+        const long double wide = ReadLongDouble(text);
         if (std::isinf(wide))
             return Result{Extended{}, 0, 0, true};
         return Result{FromLongDouble(wide)};
@@ -527,11 +528,18 @@ void TieTexts(Draw& draw, int bits, int e, std::vector<std::string>& texts)
     texts.push_back(Text(negative, below + "999", exact.exponent10 - 3));
 }
 
-std::string Printed(Extended x, int precision)
+// Up to 30 random digits times a power of ten in [low, high], in the form
+// "d.ddde<exponent>"; made here, so every C library gives the same texts.
+std::string RandomText(Draw& draw, int low, int high)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, "%.*Le", precision, testsupport::ToLongDouble(x));
-    return text;
+    const int length = draw.Between(1, 30);
+    std::string text(1, static_cast<char>('1' + draw.Below(9)));
+    text += '.';
+    for (int i = 1; i < length; ++i)
+        text += static_cast<char>('0' + draw.Below(10));
+    if (draw.Coin())
+        text.insert(text.begin(), '-');
+    return text + "e" + std::to_string(draw.Between(low, high));
 }
 
 struct Tally {
@@ -580,7 +588,7 @@ void RunText(Tally& tally, const std::string& text)
 
 // The digest of every result below, as the x87 unit gives them; printed
 // when it differs, to be updated together with the operands.
-constexpr std::uint64_t kX87Digest = 0x0EF60E39DA75969F;
+constexpr std::uint64_t kX87Digest = 0x1B0389837FF0E9AE;
 
 TEST(ExtendedProperty, SameBitsAsTheX87Unit)
 {
@@ -674,12 +682,10 @@ TEST(ExtendedProperty, SameBitsAsTheX87Unit)
     for (int i = 0; i < 1500; ++i) {
         // Not beyond the largest Extended: a text above it is refused however
         // near it lies, which the C library's reading cannot tell.
-        Extended x = draw.Sparse(bias + draw.Between(1024, 16382));
-        texts.push_back(Printed(x, draw.Between(0, 30)));
-        x = draw.Sparse(draw.Between(0, bias - 1075));
-        texts.push_back(Printed(x, draw.Between(0, 30)));
-        x = draw.Sparse(bias + draw.Between(-1080, 1030));
-        texts.push_back(Printed(x, draw.Between(0, 25)));
+        texts.push_back(RandomText(draw, 300, 4931));
+        // Down to where even the Extended subnormals end.
+        texts.push_back(RandomText(draw, -4970, -320));
+        texts.push_back(RandomText(draw, -330, 310));
     }
     for (int i = 0; i < 300; ++i) {
         // Up to about 4910 digits: all digits together must stay below the
@@ -698,6 +704,137 @@ TEST(ExtendedProperty, SameBitsAsTheX87Unit)
                 static_cast<unsigned long long>(tally.digest.Value()));
     EXPECT_EQ(0U, tally.mismatches) << "of " << tally.cases << " cases";
     EXPECT_EQ(kX87Digest, tally.digest.Value()) << std::hex << "digest " << tally.digest.Value();
+}
+
+// ---------------------------------------------------------------------------
+// The formulas as a whole, with their stores
+
+enum class Solid { Zylinder, Kegel, Wuerfel };
+
+// What a computation leaves behind: both results, and which store failed
+// (0 none, 1 the surface, 2 the volume).
+struct Outcome {
+    double oberflaeche;
+    double volumen;
+    int failedStore;
+};
+
+constexpr double kUntouched = 1.5;
+
+Outcome OursComputed(Solid solid, double x, double y)
+{
+    Oberflaeche = Volumen = kUntouched;
+    SpeichereEingabe(solid == Solid::Wuerfel ? Laenge : Durchmesser, x);
+    SpeichereEingabe(Hoehe, y);
+    Outcome out{0, 0, 0};
+    try {
+        switch (solid) {
+        case Solid::Zylinder:
+            BerechneZylinder();
+            break;
+        case Solid::Kegel:
+            BerechneKegel();
+            break;
+        case Solid::Wuerfel:
+            BerechneWuerfel();
+            break;
+        }
+    } catch (const EOverflow&) {
+        out.failedStore = Oberflaeche == kUntouched ? 1 : 2;
+    }
+    out.oberflaeche = Oberflaeche;
+    out.volumen = Volumen;
+    return out;
+}
+
+#ifdef KOERPER_X86
+// The same brackets on the x87 unit in the program's mode, each result
+// rounded to double by the unit; an infinity is a store that fails.
+Outcome ReferenceComputed(Solid solid, double x, double y)
+{
+    fpmode::Install();
+    const long double pi = 0xC.90FDAA22168C235p-2L;
+    const long double d = x;
+    const long double h = y;
+    const long double a = x;
+    const long double two = 2.0F;
+    const long double three = 3.0F;
+    const long double four = 4.0F;
+    const long double six = 6.0F;
+    volatile double o = 0;
+    volatile double v = 0;
+    switch (solid) {
+    case Solid::Zylinder:
+        o = static_cast<double>(((pi * d) * h) + (((pi * d) * d) / two));
+        v = static_cast<double>((((pi * d) * d) / four) * h);
+        break;
+    case Solid::Kegel: {
+        const long double s = std::sqrt(((d * d) / four) + (h * h));
+        o = static_cast<double>(((s * (pi * d)) / two) + (((pi * d) * d) / four));
+        v = static_cast<double>(((((pi * d) * d) / four) * h) / three);
+        break;
+    }
+    case Solid::Wuerfel:
+        o = static_cast<double>((six * a) * a);
+        v = static_cast<double>((a * a) * a);
+        break;
+    }
+    if (std::isinf(o))
+        return Outcome{kUntouched, kUntouched, 1};
+    if (std::isinf(v))
+        return Outcome{o, kUntouched, 2};
+    return Outcome{o, v, 0};
+}
+#endif
+
+// The digest of every outcome below, as the x87 unit gives them.
+constexpr std::uint64_t kX87FormulaDigest = 0x2D205A0D09B9F716;
+
+TEST(ExtendedProperty, FormulasStoreTheX87UnitsBits)
+{
+    Draw draw(0x466F726D656C6E);
+    Digest digest;
+    std::size_t cases = 0;
+    std::size_t mismatches = 0;
+    // A double with its exponent in [low, high] (subnormal below -1022),
+    // mostly positive; built from its bits, so no library rounds it.
+    const auto number = [&draw](int low, int high) {
+        const int biased = std::max(0, draw.Between(low, high) + 1023);
+        const std::uint64_t sign = draw.Below(8) == 0 ? std::uint64_t{1} << 63 : 0;
+        const std::uint64_t fraction = draw.Bits() >> 12;
+        return std::bit_cast<double>(sign | static_cast<std::uint64_t>(biased) << 52 | fraction);
+    };
+    // Ordinary lengths, any lengths, and lengths near where a store fails.
+    const int ranges[][2] = {{-20, 40}, {-1080, 1023}, {330, 345}, {505, 515}, {1015, 1023}};
+    for (int i = 0; i < 30000; ++i) {
+        const auto solid = static_cast<Solid>(i % 3);
+        const int* first = ranges[draw.Below(5)];
+        const int* second = ranges[draw.Below(5)];
+        const double x = number(first[0], first[1]);
+        const double y = number(second[0], second[1]);
+        const Outcome ours = OursComputed(solid, x, y);
+        ++cases;
+        digest.Add(std::bit_cast<std::uint64_t>(ours.oberflaeche));
+        digest.Add(std::bit_cast<std::uint64_t>(ours.volumen));
+        digest.Add(static_cast<std::uint64_t>(ours.failedStore));
+#ifdef KOERPER_X86
+        const Outcome x87 = ReferenceComputed(solid, x, y);
+        const bool same = std::bit_cast<std::uint64_t>(ours.oberflaeche) ==
+                              std::bit_cast<std::uint64_t>(x87.oberflaeche) &&
+                          std::bit_cast<std::uint64_t>(ours.volumen) ==
+                              std::bit_cast<std::uint64_t>(x87.volumen) &&
+                          ours.failedStore == x87.failedStore;
+        if (!same && ++mismatches <= 20)
+            ADD_FAILURE() << std::hexfloat << "solid " << static_cast<int>(solid) << " with " << x
+                          << ", " << y << ": ours " << ours.oberflaeche << ", " << ours.volumen
+                          << " failed " << ours.failedStore << "; x87 " << x87.oberflaeche << ", "
+                          << x87.volumen << " failed " << x87.failedStore;
+#endif
+    }
+    std::printf("%zu computations compared, digest %016llX\n", cases,
+                static_cast<unsigned long long>(digest.Value()));
+    EXPECT_EQ(0U, mismatches) << "of " << cases << " computations";
+    EXPECT_EQ(kX87FormulaDigest, digest.Value()) << std::hex << "digest " << digest.Value();
 }
 
 } // namespace
