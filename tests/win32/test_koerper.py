@@ -481,6 +481,37 @@ class Errors(KoerperTest):
             self.assertFields(app, Eingabe1=text)
 
 
+    def test_pasted_text_beyond_the_box_is_shown_by_its_ends(self):
+        # A field has no length limit of its own; the box shows the
+        # message's start and end rather than laying out all of it. (A
+        # mebibyte does not cross Wine's clipboard bridge from X; the
+        # backend's own test shows the box for one.)
+        text = "1" * 32768 + "x" + "2" * 32767
+        with self.started() as app:
+            holder = subprocess.Popen(
+                ["xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-quiet"],
+                env=self.session.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)
+            try:
+                holder.stdin.write(text.encode())
+                holder.stdin.close()
+                time.sleep(SETTLE)
+                app.click("Eingabe1")
+                app.key("End", "shift+Home", "ctrl+v")
+                self.assertTrue(wait_until(
+                    lambda: len(app.read("Eingabe1")["Eingabe1"]) == len(text), 60),
+                    "the pasted text did not arrive whole: %d" % len(app.read("Eingabe1")["Eingabe1"]))
+            finally:
+                holder.kill()
+                holder.wait()
+            app.key("alt+w")
+            box = app.program.wait_box(timeout=60)
+            message = NOT_A_NUMBER % text
+            self.assertEqual(box["text"], message[:200] + " … " + message[-100:])
+            self.dismissBox(app)
+            self.assertTrue(app.program.running())
+
+
 class Locale(KoerperTest):
     CASES = [
         # LANG and LC_ALL, edge length, (Oberfläche, Volumen) or the error text

@@ -13,7 +13,10 @@
 
 #include <xmmintrin.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -46,7 +49,7 @@ int WINAPI AskStandIn(LCID locale, LCTYPE type, LPWSTR data, int size)
     return needed;
 }
 
-class Announcement : public ::testing::Test {
+class ApplicationWindow : public ::testing::Test {
   protected:
     void SetUp() override
     {
@@ -79,7 +82,7 @@ class Announcement : public ::testing::Test {
     LCID other_ = 0;
 };
 
-TEST_F(Announcement, SettingsChangedReadsTheSymbolAgainInTheUsersDefaultLocale)
+TEST_F(ApplicationWindow, SettingsChangedReadsTheSymbolAgainInTheUsersDefaultLocale)
 {
     standIn.symbol = L"#";
     SendMessageW(window_, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
@@ -91,7 +94,7 @@ TEST_F(Announcement, SettingsChangedReadsTheSymbolAgainInTheUsersDefaultLocale)
     EXPECT_EQ(standIn.sizes[0], 2);
 }
 
-TEST_F(Announcement, TaskbarCreatedReadsTheSymbolAgain)
+TEST_F(ApplicationWindow, TaskbarCreatedReadsTheSymbolAgain)
 {
     standIn.symbol = L";";
     Announce(RegisterWindowMessageW(L"TaskbarCreated"));
@@ -99,7 +102,7 @@ TEST_F(Announcement, TaskbarCreatedReadsTheSymbolAgain)
     EXPECT_EQ(GetThreadLocale(), GetUserDefaultLCID());
 }
 
-TEST_F(Announcement, SymbolThatDoesNotFitOrIsMissingGivesFullStop)
+TEST_F(ApplicationWindow, SymbolThatDoesNotFitOrIsMissingGivesFullStop)
 {
     for (const bool available : {true, false}) {
         DecimalSeparator = u',';
@@ -110,7 +113,7 @@ TEST_F(Announcement, SymbolThatDoesNotFitOrIsMissingGivesFullStop)
     }
 }
 
-TEST_F(Announcement, OtherMessagesLeaveTheSymbolAlone)
+TEST_F(ApplicationWindow, OtherMessagesLeaveTheSymbolAlone)
 {
     standIn.symbol = L"#";
     DecimalSeparator = u',';
@@ -173,6 +176,88 @@ TEST(FloatingPointMode, InForceAfterAWindowIsCreated)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(ModeInForce());
     DestroyWindow(window);
+}
+
+// Reads the text of the message box that the given thread opens, then
+// presses its OK button, as a user would.
+class BoxWatcher {
+  public:
+    explicit BoxWatcher(DWORD thread)
+        : watcher_([this, thread] {
+              const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+              while (std::chrono::steady_clock::now() < end) {
+                  HWND box = nullptr;
+                  EnumThreadWindows(thread, &FindBox, reinterpret_cast<LPARAM>(&box));
+                  if (box) {
+                      const HWND item = GetDlgItem(box, 0xFFFF);
+                      std::wstring read(static_cast<std::size_t>(GetWindowTextLengthW(item)) + 1,
+                                        L'\0');
+                      read.resize(static_cast<std::size_t>(
+                          GetWindowTextW(item, read.data(), static_cast<int>(read.size()))));
+                      text_ = read;
+                      owner_ = GetWindow(box, GW_OWNER);
+                      PostMessageW(box, WM_COMMAND, IDOK, 0);
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+          })
+    {
+    }
+    ~BoxWatcher()
+    {
+        if (watcher_.joinable())
+            watcher_.join();
+    }
+    BoxWatcher(const BoxWatcher&) = delete;
+    BoxWatcher& operator=(const BoxWatcher&) = delete;
+    std::wstring Text()
+    {
+        if (watcher_.joinable())
+            watcher_.join();
+        return text_;
+    }
+    HWND Owner() const { return owner_; }
+
+  private:
+    static BOOL CALLBACK FindBox(HWND window, LPARAM found)
+    {
+        wchar_t name[16] = {};
+        GetClassNameW(window, name, 16);
+        if (std::wstring_view(name) == L"#32770" && IsWindowVisible(window)) {
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    std::wstring text_;
+    HWND owner_ = nullptr;
+    std::thread watcher_;
+};
+
+TEST_F(ApplicationWindow, AMebibyteMessageIsShownByItsEnds)
+{
+    const std::u16string message = u"'" + std::u16string(512 * 1024, u'1') + u"x" +
+                                   std::u16string(512 * 1024, u'2') +
+                                   u"' ist kein gültiger Gleitkommawert.";
+    const auto started = std::chrono::steady_clock::now();
+    std::wstring shown;
+    HWND owner = nullptr;
+    {
+        BoxWatcher watcher(GetCurrentThreadId());
+        platform::ShowErrorBox(u"Koerper", message, platform::BoxKind::ApplicationError);
+        shown = watcher.Text();
+        owner = watcher.Owner();
+    }
+    const auto took = std::chrono::steady_clock::now() - started;
+    std::printf("1 MiB message: box shown and answered after %lld ms\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    const std::u16string expected =
+        message.substr(0, 200) + u" … " + message.substr(message.size() - 100);
+    EXPECT_EQ(shown,
+              std::wstring(reinterpret_cast<const wchar_t*>(expected.data()), expected.size()));
+    EXPECT_EQ(owner, window_);
 }
 
 TEST(SystemRules, TitleFromTheModulePathWithBackslashes)
