@@ -469,17 +469,34 @@ class Errors(KoerperTest):
                 self.dismissBox(app)
                 self.assertEqual(app.read("Eingabe2")["Eingabe2"], "0")
 
-    def test_long_text_is_shown_by_its_ends(self):
-        text = "7" * 300 + "x" + "8" * 299
-        with self.started() as app:
-            app.fill(Eingabe1=text)
-            app.key("alt+w")
-            box = app.program.wait_box()
-            message = NOT_A_NUMBER % text
-            self.assertEqual(box["text"], message[:200] + " … " + message[-100:])
-            self.dismissBox(app)
-            self.assertFields(app, Eingabe1=text)
+    def assertShownByItsEnds(self, box, message):
+        shown = box["text"]
+        self.assertIn(" … ", shown)
+        head, tail = shown.split(" … ", 1)
+        # As much of the start as of the end, each more than a little.
+        self.assertEqual(len(head), len(tail))
+        self.assertGreater(len(head), 40)
+        self.assertTrue(message.startswith(head))
+        self.assertTrue(message.endswith(tail))
+        x, y, width, height = box["rect"]
+        self.assertTrue(x >= 0 and y >= 0 and x + width <= 1600 and y + height <= 1000,
+                        "box beyond the screen: %s" % box["rect"])
 
+    def test_long_texts_are_shown_whole_where_they_fit(self):
+        words = " ".join("Wort%d" % (i % 10) for i in range(100))
+        unbroken = "7" * 300 + "x" + "8" * 299
+        with self.started() as app:
+            for text, whole in ((words, True), (unbroken, False)):
+                with self.subTest(whole=whole):
+                    app.fill(Eingabe1=text)
+                    app.key("alt+w")
+                    box = app.program.wait_box()
+                    if whole:
+                        self.assertEqual(box["text"], NOT_A_NUMBER % text)
+                    else:
+                        self.assertShownByItsEnds(box, NOT_A_NUMBER % text)
+                    self.dismissBox(app)
+                    self.assertFields(app, Eingabe1=text)
 
     def test_pasted_text_beyond_the_box_is_shown_by_its_ends(self):
         # A field has no length limit of its own; the box shows the
@@ -500,14 +517,12 @@ class Errors(KoerperTest):
                 app.key("End", "shift+Home", "ctrl+v")
                 self.assertTrue(wait_until(
                     lambda: len(app.read("Eingabe1")["Eingabe1"]) == len(text), 60),
-                    "the pasted text did not arrive whole: %d" % len(app.read("Eingabe1")["Eingabe1"]))
+                    "the pasted text did not arrive whole")
             finally:
                 holder.kill()
                 holder.wait()
             app.key("alt+w")
-            box = app.program.wait_box(timeout=60)
-            message = NOT_A_NUMBER % text
-            self.assertEqual(box["text"], message[:200] + " … " + message[-100:])
+            self.assertShownByItsEnds(app.program.wait_box(timeout=60), NOT_A_NUMBER % text)
             self.dismissBox(app)
             self.assertTrue(app.program.running())
 

@@ -196,6 +196,7 @@ class BoxWatcher {
                           GetWindowTextW(item, read.data(), static_cast<int>(read.size()))));
                       text_ = read;
                       owner_ = GetWindow(box, GW_OWNER);
+                      GetWindowRect(box, &box_);
                       PostMessageW(box, WM_COMMAND, IDOK, 0);
                       return;
                   }
@@ -218,6 +219,7 @@ class BoxWatcher {
         return text_;
     }
     HWND Owner() const { return owner_; }
+    RECT Box() const { return box_; }
 
   private:
     static BOOL CALLBACK FindBox(HWND window, LPARAM found)
@@ -232,32 +234,72 @@ class BoxWatcher {
     }
     std::wstring text_;
     HWND owner_ = nullptr;
+    RECT box_{};
     std::thread watcher_;
 };
 
-TEST_F(ApplicationWindow, AMebibyteMessageIsShownByItsEnds)
+struct Shown {
+    std::wstring text;
+    HWND owner = nullptr;
+    RECT box{};
+    long long milliseconds = 0;
+};
+
+Shown ShowAndAnswer(const std::u16string& message)
+{
+    Shown shown;
+    const auto started = std::chrono::steady_clock::now();
+    {
+        BoxWatcher watcher(GetCurrentThreadId());
+        platform::ShowErrorBox(u"Koerper", message, platform::BoxKind::ApplicationError);
+        shown.text = watcher.Text();
+        shown.owner = watcher.Owner();
+        shown.box = watcher.Box();
+    }
+    shown.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - started)
+                             .count();
+    return shown;
+}
+
+std::wstring WideOf(std::u16string_view text)
+{
+    return {reinterpret_cast<const wchar_t*>(text.data()), text.size()};
+}
+
+TEST_F(ApplicationWindow, AMessageThatFitsIsShownWhole)
+{
+    std::u16string words;
+    for (int i = 0; i < 150; ++i)
+        words += u"Wort" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u" ";
+    const std::u16string message = u"'" + words + u"' ist kein gültiger Gleitkommawert.";
+    const Shown shown = ShowAndAnswer(message);
+    EXPECT_EQ(shown.text, WideOf(message));
+    EXPECT_EQ(shown.owner, window_);
+}
+
+TEST_F(ApplicationWindow, AMebibyteMessageIsShownByItsEndsWithinTheScreen)
 {
     const std::u16string message = u"'" + std::u16string(512 * 1024, u'1') + u"x" +
                                    std::u16string(512 * 1024, u'2') +
                                    u"' ist kein gültiger Gleitkommawert.";
-    const auto started = std::chrono::steady_clock::now();
-    std::wstring shown;
-    HWND owner = nullptr;
-    {
-        BoxWatcher watcher(GetCurrentThreadId());
-        platform::ShowErrorBox(u"Koerper", message, platform::BoxKind::ApplicationError);
-        shown = watcher.Text();
-        owner = watcher.Owner();
-    }
-    const auto took = std::chrono::steady_clock::now() - started;
-    std::printf("1 MiB message: box shown and answered after %lld ms\n",
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
-    const std::u16string expected =
-        message.substr(0, 200) + u" … " + message.substr(message.size() - 100);
-    EXPECT_EQ(shown,
-              std::wstring(reinterpret_cast<const wchar_t*>(expected.data()), expected.size()));
-    EXPECT_EQ(owner, window_);
+    const Shown shown = ShowAndAnswer(message);
+    std::printf("1 MiB message: box shown and answered after %lld ms\n", shown.milliseconds);
+    const std::wstring whole = WideOf(message);
+    const std::size_t gap = shown.text.find(L" … ");
+    ASSERT_NE(gap, std::wstring::npos);
+    const std::size_t tail = shown.text.size() - gap - 3;
+    // The same number of characters from the start and from the end.
+    EXPECT_EQ(gap, tail);
+    EXPECT_GT(gap, 40U);
+    EXPECT_EQ(shown.text.substr(0, gap), whole.substr(0, gap));
+    EXPECT_EQ(shown.text.substr(gap + 3), whole.substr(whole.size() - tail));
+    // No part of the box lies off the screen.
+    EXPECT_GE(shown.box.left, 0);
+    EXPECT_LE(shown.box.right, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+    EXPECT_GE(shown.box.top, 0);
+    EXPECT_LE(shown.box.bottom, GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    EXPECT_EQ(shown.owner, window_);
 }
 
 TEST(SystemRules, TitleFromTheModulePathWithBackslashes)
