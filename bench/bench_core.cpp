@@ -52,6 +52,18 @@ void BM_TextZuZahl(benchmark::State& state)
 }
 BENCHMARK(BM_TextZuZahl);
 
+// Beyond the double range, long digit strings: the big-integer path.
+void BM_TextZuZahlExact(benchmark::State& state)
+{
+    const std::u16string_view texts[] = {u"1E400", u"-2,5E-4000", u"123456789012345678901234567890",
+                                         u"1,18973149535723176502E4932"};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(TextZuZahl(texts[i++ % 4], u','));
+    }
+}
+BENCHMARK(BM_TextZuZahlExact);
+
 void BM_ZahlZuText(benchmark::State& state)
 {
     const double values[] = {785.3981633974483, 0.25, 10648000000.0, 1.7976931348623157e308};

@@ -7,7 +7,8 @@
 #include "Unit1.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QDialog>
+#include <QLabel>
 #include <QTimer>
 
 #include <algorithm>
@@ -27,17 +28,20 @@ int main(int argc, char** argv)
     using Clock = std::chrono::steady_clock;
     std::vector<double> times;
     QSize boxSize;
+    qsizetype shown = 0;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
         // The box is modal; look for it from inside its own loop and close it.
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
             times.push_back(
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             boxSize = box->size();
+            if (const auto* text = box->findChild<QLabel*>(QStringLiteral("message")))
+                shown = text->text().size();
             poll.stop();
             box->accept();
         });
@@ -50,7 +54,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("error box for a 1 MiB field text: median %.1f ms, max %.1f ms over %d runs; box "
-                "%dx%d px\n",
-                times[times.size() / 2], times.back(), runs, boxSize.width(), boxSize.height());
+                "%dx%d px showing %lld characters\n",
+                times[times.size() / 2], times.back(), runs, boxSize.width(), boxSize.height(),
+                static_cast<long long>(shown));
     return 0;
 }

@@ -2,8 +2,6 @@
 
 #include "FloatingPoint.h"
 
-#include <cmath>
-
 double Durchmesser = 0.0;
 double Hoehe = 0.0;
 double Laenge = 0.0;
@@ -13,16 +11,15 @@ double Volumen = 0.0;
 namespace {
 
 // The small constants are single-precision numbers widened exactly.
-constexpr float kZwei = 2.0F;
-constexpr float kDrei = 3.0F;
-constexpr float kVier = 4.0F;
-constexpr float kSechs = 6.0F;
+constexpr Extended kZwei = Extended::FromFloat(2.0F);
+constexpr Extended kDrei = Extended::FromFloat(3.0F);
+constexpr Extended kVier = Extended::FromFloat(4.0F);
+constexpr Extended kSechs = Extended::FromFloat(6.0F);
 
-// Rounds to double and stores. The volatile forces the narrowing to happen
-// before the flags are read; the target is written only after the check.
+// Rounds to double and stores; the target is written only after the check.
 void Speichere(double& ziel, Extended wert)
 {
-    volatile double gerundet = static_cast<double>(wert);
+    const double gerundet = ToDouble(wert);
     fpmode::RaiseFaults();
     ziel = gerundet;
 }
@@ -54,7 +51,7 @@ void BerechneKegel()
     const Extended d = Durchmesser;
     const Extended h = Hoehe;
 
-    const Extended s = std::sqrt(((d * d) / kVier) + (h * h));
+    const Extended s = Sqrt(((d * d) / kVier) + (h * h));
     const Extended o = ((s * (kPi * d)) / kZwei) + (((kPi * d) * d) / kVier);
     Speichere(Oberflaeche, o);
 

@@ -10,8 +10,9 @@ extern double Laenge;
 extern double Oberflaeche;
 extern double Volumen;
 
-// π rounded to the 64-bit significand of the extended format.
-inline constexpr Extended kPi = 0xC.90FDAA22168C235p-2L;
+// π rounded to the 64-bit significand of the extended format:
+// 0xC90FDAA22168C235 * 2^-62.
+inline constexpr Extended kPi = Extended::FromBits(false, Extended::kBias + 1, 0xC90FDAA22168C235);
 
 // Stores an input into one of Durchmesser, Hoehe or Laenge, rounded to the
 // nearest double. Raises EOverflow, leaving the target unchanged, when the

@@ -1,6 +1,6 @@
 // libFuzzer target over the core: text to number, the stores, the formulas
 // and number to text, each checked against rules derived independently of
-// the code under test.
+// the code under test, and the arithmetic bit for bit against the x87 unit.
 //
 // Input layout. The first byte chooses:
 //   bit 0     the decimal separator: 0 ',', 1 '.'
@@ -19,6 +19,8 @@
 #include "FloatingPoint.h"
 #include "Formeln.h"
 #include "Zahlen.h"
+
+#include "../tests/ExtendedTestSupport.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -87,11 +89,19 @@ std::string Printable(std::u16string_view text)
     return out;
 }
 
+using testsupport::FromLongDouble;
+using testsupport::ToLongDouble;
+
 std::string Show(long double v)
 {
     char text[96];
     std::snprintf(text, sizeof text, "%La (%.21Lg)", v, v);
     return text;
+}
+
+std::string Show(Extended v)
+{
+    return Show(ToLongDouble(v));
 }
 
 [[noreturn]] void Fail(const char* property, std::u16string_view text, const std::string& detail)
@@ -103,9 +113,9 @@ std::string Show(long double v)
     std::abort();
 }
 
-bool SameBits(long double a, long double b)
+bool SameBits(double a, double b)
 {
-    return a == b && std::signbit(a) == std::signbit(b);
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 locale_t CLocale()
@@ -278,7 +288,7 @@ Reading Read(std::u16string_view text, char16_t separator)
                                    static_cast<long double>(significant.size() - lead);
     const long double logValue =
         logInteger + static_cast<long double>(exponent) - static_cast<long double>(fraction.size());
-    const long double limit = std::log10(std::numeric_limits<Extended>::max());
+    const long double limit = std::log10(ToLongDouble(testsupport::kLargestExtended));
     constexpr long double margin = 1e-9L;
     if (logInteger > limit + margin || logValue > limit + margin)
         reading.expect = Expect::Reject;
@@ -296,7 +306,7 @@ Extended ExpectedValue(const Reading& reading)
 {
     const double nearest = strtod_l(reading.normalised.c_str(), nullptr, CLocale());
     if (std::isinf(nearest) || nearest == 0)
-        return strtold_l(reading.normalised.c_str(), nullptr, CLocale());
+        return FromLongDouble(strtold_l(reading.normalised.c_str(), nullptr, CLocale()));
     return nearest;
 }
 
@@ -335,7 +345,7 @@ std::optional<Extended> Convert(std::u16string_view text, char16_t separator, in
         Fail("a: a number in grammar and range is accepted", text, "rejected");
     if (value) {
         const Extended expected = ExpectedValue(reading);
-        if (!SameBits(expected, *value))
+        if (!testsupport::SameBits(expected, *value))
             Fail("a: the value is the nearest double (or Extended)", text,
                  "got " + Show(*value) + ", expected " + Show(expected) + " from \"" +
                      reading.normalised.substr(0, 200) + "\"");
@@ -407,7 +417,7 @@ void CheckDisplay(double value, char16_t separator, int flagPattern, std::u16str
     else if (magnitude >= 1e9L)
         step = 1;
     const long double tolerance = step / 2 * (1 + 1e-9L) + magnitude * 0x1p-50L;
-    if (!(std::fabs(back - value) <= tolerance))
+    if (!(std::fabs(ToLongDouble(back) - value) <= tolerance))
         Fail("c: display text lies within half a step", origin,
              detail + ", read back as " + Show(back));
 }
@@ -437,7 +447,7 @@ bool Store(double& target, Extended value, std::u16string_view text)
     } catch (const Exception& error) {
         Fail("d: a store succeeds or raises EOverflow", text, error.ClassName());
     }
-    const bool beyond = std::fabs(value) >= kDoubleOverflow;
+    const bool beyond = std::fabs(ToLongDouble(value)) >= kDoubleOverflow;
     if (stored == beyond)
         Fail("d: a store overflows exactly beyond the double range", text,
              "value " + Show(value) + (stored ? " stored" : " overflowed"));
@@ -446,7 +456,8 @@ bool Store(double& target, Extended value, std::u16string_view text)
             Fail("d: a failing store keeps the old value", text, Show(target));
         return false;
     }
-    if (!std::isfinite(target) || !SameBits(target, static_cast<double>(value)))
+    // The x87 unit's own rounding to double.
+    if (!std::isfinite(target) || !SameBits(target, static_cast<double>(ToLongDouble(value))))
         Fail("d: the store keeps the double", text,
              "value " + Show(value) + " stored as " + Show(target));
     return true;
@@ -495,6 +506,40 @@ void Estimates(Solid solid, Estimate& surface, Estimate& volume)
     }
 }
 
+// The formulas as the x87 unit evaluates them in the program's mode, each
+// result rounded to double by it: the bits the core must store.
+void X87Results(Solid solid, double& surface, double& volume)
+{
+    const long double pi = 0xC.90FDAA22168C235p-2L;
+    const long double d = Durchmesser;
+    const long double h = Hoehe;
+    const long double a = Laenge;
+    const long double two = 2.0F;
+    const long double three = 3.0F;
+    const long double four = 4.0F;
+    const long double six = 6.0F;
+    volatile double o = 0;
+    volatile double v = 0;
+    switch (solid) {
+    case Solid::Zylinder:
+        o = static_cast<double>(((pi * d) * h) + (((pi * d) * d) / two));
+        v = static_cast<double>((((pi * d) * d) / four) * h);
+        break;
+    case Solid::Kegel: {
+        const long double s = std::sqrt(((d * d) / four) + (h * h));
+        o = static_cast<double>(((s * (pi * d)) / two) + (((pi * d) * d) / four));
+        v = static_cast<double>(((((pi * d) * d) / four) * h) / three);
+        break;
+    }
+    case Solid::Wuerfel:
+        o = static_cast<double>((six * a) * a);
+        v = static_cast<double>((a * a) * a);
+        break;
+    }
+    surface = o;
+    volume = v;
+}
+
 bool CanFit(const Estimate& e)
 {
     return std::fabs(e.value) - e.error < kDoubleOverflow * (1 + 1e-15L);
@@ -533,6 +578,9 @@ void Compute(Solid solid, const Input& input, std::u16string_view text)
     Estimate surface{};
     Estimate volume{};
     Estimates(solid, surface, volume);
+    double x87Surface = 0;
+    double x87Volume = 0;
+    X87Results(solid, x87Surface, x87Volume);
 
     bool overflow = false;
     try {
@@ -561,7 +609,11 @@ void Compute(Solid solid, const Input& input, std::u16string_view text)
     if (!SameBits(inputs[0], Durchmesser) || !SameBits(inputs[1], Hoehe) ||
         !SameBits(inputs[2], Laenge))
         Fail("d: computing keeps the inputs", text, detail);
+    const std::string x87 =
+        "; x87 unit: surface " + Show(x87Surface) + ", volume " + Show(x87Volume);
     if (!overflow) {
+        if (!SameBits(Oberflaeche, x87Surface) || !SameBits(Volumen, x87Volume))
+            Fail("f: stored results are the x87 unit's, bit for bit", text, detail + x87);
         if (!CanFit(surface) || !CanFit(volume))
             Fail("d: a result beyond the double range overflows", text, detail);
         if (!Near(Oberflaeche, surface) || !Near(Volumen, volume))
@@ -578,6 +630,11 @@ void Compute(Solid solid, const Input& input, std::u16string_view text)
     const bool volumeFailed = Near(Oberflaeche, surface) && !MustFit(volume);
     if (!surfaceFailed && !volumeFailed)
         Fail("d: overflow only where a result is beyond the double range", text, detail);
+    const bool x87SurfaceFailed = std::isinf(x87Surface) && SameBits(Oberflaeche, oldSurface);
+    const bool x87VolumeFailed =
+        std::isfinite(x87Surface) && SameBits(Oberflaeche, x87Surface) && std::isinf(x87Volume);
+    if (!x87SurfaceFailed && !x87VolumeFailed)
+        Fail("f: a store overflows where the x87 unit's does", text, detail + x87);
     CheckDisplay(Oberflaeche, input.separator, input.flagPattern, text);
 }
 

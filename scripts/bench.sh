@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks need, builds them and prints their figures:
 # start-up and memory of Koerper against a plain Qt program with the same
-# window (the floor) and two peer calculators, the latency of a command, the
-# activity while idle, and the cost per call of the core.
+# window (the floor), the toolkit's bare window and two peer calculators, the
+# latency of a command, the activity while idle, and the cost per call of the
+# core.
 # Usage: scripts/bench.sh [LAUNCHES]   (start-up launches per program, default 21)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,10 +20,11 @@ cmake --build --preset bench
 
 bin=build/bench
 watch=$bin/bench/startwatch
-names=(Koerper floor galculator speedcrunch)
+names=(Koerper floor bare galculator speedcrunch)
 declare -A command=(
   [Koerper]=$bin/Koerper
   [floor]=$bin/bench/koerper_floor
+  [bare]=$bin/bench/koerper_bare
   [galculator]=$(command -v galculator)
   [speedcrunch]=$(command -v speedcrunch)
 )
@@ -136,6 +138,24 @@ for key in rss pss; do
 done
 echo "  (PSS splits shared pages among every process mapping them: other Qt programs running"
 echo "  meanwhile lower it. RSS does not depend on them.)"
+# The floor's CPU time at each step of its start, in launches of their own
+# so that the marks cost nothing in the comparison above.
+for _ in $(seq "$memory_launches"); do
+  "${run_env[@]}" FLOOR_MARKS=1 "$watch" -- "${command[floor]}" >/dev/null 2>"$tmp/stderr" ||
+    { cat "$tmp/stderr" >&2; exit 1; }
+  grep -o 'floor-marks.*' "$tmp/stderr" >>"$tmp/marks"
+done
+step_ms() { tr ' ' '\n' <"$tmp/marks" | sed -n "s/^$1=//p" >"$tmp/step"; stats "$tmp/step" | cut -d' ' -f1; }
+echo "floor's CPU by step, median ms: until main $(step_ms main), application object" \
+     "$(awk -v a="$(step_ms application)" -v b="$(step_ms main)" 'BEGIN { printf "+%.1f", a - b }')," \
+     "controls $(awk -v a="$(step_ms built)" -v b="$(step_ms application)" 'BEGIN { printf "+%.1f", a - b }')," \
+     "show $(awk -v a="$(step_ms shown)" -v b="$(step_ms built)" 'BEGIN { printf "+%.1f", a - b }')," \
+     "first paint event $(awk -v a="$(step_ms paint)" -v b="$(step_ms shown)" 'BEGIN { printf "+%.1f", a - b }')"
+goal() { awk -v k="$1" -v f="$2" -v g="$3" 'BEGIN { printf "%.2f (goal <= %.2f: %s)", k / f, g, (k <= g * f) ? "met" : "NOT met" }'; }
+echo "ratios to the floor: start-up $(goal "${paint[Koerper]}" "${paint[floor]}" 0.80)," \
+     "RSS $(goal "${rss[Koerper]}" "${rss[floor]}" 0.90)"
+echo "  the bare toolkit window (one frame, no text, no font loaded) reaches" \
+     "$(ratio "${paint[bare]}" "${paint[floor]}") and $(ratio "${rss[bare]}" "${rss[floor]}") of the floor"
 
 echo
 echo "== Latency"
@@ -157,7 +177,7 @@ echo "== Idle: $idle_seconds s waiting for input, after the first frame and 1 s 
 # A click into the first field of Koerper's and the floor's window puts the
 # caret there: the toolkit then blinks it.
 click="xdotool mousemove 728 447 click 1"
-idle_runs=("${names[@]}" "Koerper|caret" "floor|caret")
+idle_runs=(Koerper floor galculator speedcrunch "Koerper|caret" "floor|caret")
 for run in "${idle_runs[@]}"; do
   name=${run%|*}
   label=$name

@@ -22,7 +22,8 @@ mkdir -p "$out/artifacts"
 clang++-14 -std=c++20 -Wall -Wextra -Wpedantic -Werror -ffp-contract=off \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer \
   -O1 -g -Icalc -Iui \
-  calc/Exceptions.cpp calc/FloatingPoint.cpp calc/Formeln.cpp ui/Zahlen.cpp fuzz/fuzz_core.cpp \
+  calc/Dezimal.cpp calc/Exceptions.cpp calc/Extended.cpp calc/FloatingPoint.cpp \
+  calc/Formeln.cpp ui/Zahlen.cpp fuzz/fuzz_core.cpp \
   -o "$out/fuzz_core"
 
 # New inputs go into the copy only; the committed seeds stay as they are.

@@ -5,15 +5,21 @@ set -euo pipefail
 
 purpose=${1:-test}
 packages=(build-essential cmake ninja-build qt6-base-dev fonts-dejavu-core fonts-dejavu-extra)
+# The toolkit's own texts (menus, standard buttons) in German.
+packages+=(qt6-translations-l10n)
 case "$purpose" in
 run) ;;
 test)
   packages+=(locales libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3
              desktop-file-utils appstream clang-14 libclang-rt-14-dev dpkg-dev
-             dbus-daemon at-spi2-core clang-format openbox)
-  # The Windows program: cross compiler, GoogleTest's sources, Wine with its
-  # fonts, the installer builder and the icon tools of the resource check.
-  packages+=(g++-mingw-w64-x86-64-posix googletest wine64 fonts-wine nsis icoutils x11-xkb-utils)
+             dbus-daemon at-spi2-core clang-format openbox lintian man-db
+             g++-aarch64-linux-gnu qemu-user googletest crossbuild-essential-arm64
+             qt6-base-dev:arm64)
+  # A screen of another resolution (xrdb) and a Wayland session with XWayland.
+  packages+=(x11-xserver-utils weston xwayland qt6-wayland)
+  # The Windows program: cross compiler, Wine with its fonts, the installer
+  # builder and the icon tools of the resource check.
+  packages+=(g++-mingw-w64-x86-64-posix wine64 fonts-wine nsis icoutils x11-xkb-utils)
   ;;
 fuzz)
   # clang 14 and its compiler runtime, which holds libFuzzer and the sanitizers.
@@ -42,6 +48,10 @@ done
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+# The ARM64 build takes its libraries from Debian's multiarch.
+if [ "$purpose" = test ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  $sudo dpkg --add-architecture arm64
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the .deb, installs it with apt (which pulls the runtime libraries by
-# dependency), starts the installed program in an X server of its own, ends
-# it with Alt+S and removes the package again. Needs root (or sudo).
+# dependency), reads its manual page, starts the installed program in an X
+# server of its own, ends it with Alt+S and removes the package again. Needs
+# root (or sudo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/ci}
@@ -22,6 +23,12 @@ cleanup() {
   $sudo apt-get remove -y -qq koerper >/dev/null || true
 }
 trap cleanup EXIT
+
+# The manual page is where man looks for it.
+if ! man Koerper 2>/dev/null | grep -q '^BEISPIELE'; then
+  echo "package check: man Koerper shows no manual page" >&2
+  exit 1
+fi
 
 DISPLAY=":$display" /usr/bin/Koerper &
 pid=$!

@@ -1,4 +1,5 @@
 #include "Exceptions.h"
+#include "ExtendedTestSupport.h"
 #include "FloatingPoint.h"
 #include "Formeln.h"
 
@@ -11,6 +12,8 @@
 #include <limits>
 
 namespace {
+
+using testsupport::FromLongDouble;
 
 struct Stored {
     double durchmesser, hoehe, laenge, oberflaeche, volumen;
@@ -99,17 +102,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Pi, HoldsTheExtendedConstant)
 {
-    int exponent = 0;
-    const Extended mantissa = std::frexp(kPi, &exponent);
-    EXPECT_EQ(exponent, 2);
-    const auto bits = static_cast<unsigned long long>(std::ldexp(mantissa, 64));
-    EXPECT_EQ(bits, 0xC90FDAA22168C235ULL);
+    // 0xC90FDAA22168C235 * 2^-62
+    EXPECT_FALSE(kPi.Negative());
+    EXPECT_EQ(kPi.BiasedExponent() - Extended::kBias, 1);
+    EXPECT_EQ(kPi.Significand(), 0xC90FDAA22168C235ULL);
+    EXPECT_EQ(testsupport::ToLongDouble(kPi),
+              3.14159265358979323851280895940618620443274267017841339111328125L);
 }
 
 struct Failure {
     const char* name;
     Koerper koerper;
-    Extended a, b;
+    long double a, b;
     // Which stores of the command succeeded before the error.
     bool firstInputStored, secondInputStored, oberflaecheStored;
 };
@@ -130,11 +134,11 @@ TEST_P(Overflow, StopsAtTheFailingStoreAndKeepsWhatWasStored)
     bool raised = false;
     try {
         if (f.koerper == Koerper::Wuerfel) {
-            SpeichereEingabe(Laenge, f.a);
+            SpeichereEingabe(Laenge, FromLongDouble(f.a));
             BerechneWuerfel();
         } else {
-            SpeichereEingabe(Durchmesser, f.a);
-            SpeichereEingabe(Hoehe, f.b);
+            SpeichereEingabe(Durchmesser, FromLongDouble(f.a));
+            SpeichereEingabe(Hoehe, FromLongDouble(f.b));
             f.koerper == Koerper::Zylinder ? BerechneZylinder() : BerechneKegel();
         }
     } catch (const EOverflow& e) {
@@ -178,8 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FormelnTest, StoreRoundsUpToTheLargestDoubleJustBelowTheOverflowLimit)
 {
     // 2^1024 - 2^970 is the first value that rounds beyond the double range.
-    const Extended limit = std::ldexp(1.0L, 1024) - std::ldexp(1.0L, 970);
-    SpeichereEingabe(Laenge, std::nextafter(limit, 0.0L));
+    const Extended limit = Extended::FromBits(false, Extended::kBias + 1023, 0xFFFFFFFFFFFFFC00);
+    EXPECT_EQ(testsupport::ToLongDouble(limit), std::ldexp(1.0L, 1024) - std::ldexp(1.0L, 970));
+    SpeichereEingabe(Laenge, Extended::FromBits(false, Extended::kBias + 1023, 0xFFFFFFFFFFFFFBFF));
     EXPECT_EQ(Laenge, DBL_MAX);
     EXPECT_THROW(SpeichereEingabe(Laenge, limit), EOverflow);
     EXPECT_EQ(Laenge, DBL_MAX);
@@ -207,9 +212,9 @@ TEST_F(FormelnTest, CubeThresholds)
 
 TEST_F(FormelnTest, InputsBelowTheDoubleRangeStoreSilently)
 {
-    EXPECT_NO_THROW(SpeichereEingabe(Laenge, 1e-400L));
+    EXPECT_NO_THROW(SpeichereEingabe(Laenge, FromLongDouble(1e-400L)));
     EXPECT_TRUE(SameBits(0.0, Laenge));
-    EXPECT_NO_THROW(SpeichereEingabe(Laenge, 3e-320L));
+    EXPECT_NO_THROW(SpeichereEingabe(Laenge, FromLongDouble(3e-320L)));
     EXPECT_EQ(std::fpclassify(Laenge), FP_SUBNORMAL);
 }
 

@@ -1,4 +1,5 @@
 #include "Exceptions.h"
+#include "ExtendedTestSupport.h"
 #include "FloatingPoint.h"
 #include "Zahlen.h"
 
@@ -16,9 +17,17 @@
 #include <random>
 #include <string>
 #include <vector>
+#if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
+#define KOERPER_X86 1
+#endif
 
 namespace {
+
+using testsupport::Describe;
+using testsupport::FromLongDouble;
+using testsupport::kLargestExtended;
+using testsupport::Number;
 
 std::u16string Ascii(std::string_view text)
 {
@@ -46,12 +55,10 @@ std::string Printable(std::u16string_view text)
 // Bit-exact: equal values and equal signs, so -0 and +0 differ.
 ::testing::AssertionResult SameExtended(Extended expected, Extended actual)
 {
-    if (expected == actual && std::signbit(expected) == std::signbit(actual))
+    if (testsupport::SameBits(expected, actual))
         return ::testing::AssertionSuccess();
-    char text[128];
-    std::snprintf(text, sizeof text, "expected %La (%.21Lg), got %La (%.21Lg)", expected, expected,
-                  actual, actual);
-    return ::testing::AssertionFailure() << text;
+    return ::testing::AssertionFailure()
+           << "expected " << Describe(expected) << ", got " << Describe(actual);
 }
 
 std::u16string ExpectedMessage(std::u16string_view text)
@@ -64,9 +71,7 @@ std::u16string RejectionOf(std::u16string_view text, char16_t separator)
 {
     try {
         const Extended value = TextZuZahl(text, separator);
-        char shown[64];
-        std::snprintf(shown, sizeof shown, "%La", value);
-        return u"accepted as " + Ascii(shown);
+        return u"accepted as " + Ascii(Describe(value));
     } catch (const EConvertError& error) {
         return error.Message();
     }
@@ -96,7 +101,7 @@ std::string PowerOfFiveDigits(int n)
 std::string LargestExtendedText()
 {
     char text[6000];
-    std::snprintf(text, sizeof text, "%.0Lf", std::numeric_limits<Extended>::max());
+    std::snprintf(text, sizeof text, "%.0Lf", testsupport::ToLongDouble(kLargestExtended));
     return text;
 }
 
@@ -106,7 +111,7 @@ std::string LargestExtendedText()
 struct Accepted {
     std::u16string text;
     char16_t separator;
-    Extended expected;
+    Number expected;
 };
 
 void PrintTo(const Accepted& c, std::ostream* os)
@@ -120,7 +125,7 @@ class TextZuZahlAccepts : public ::testing::TestWithParam<Accepted> {};
 TEST_P(TextZuZahlAccepts, GivesTheExpectedNumberBitForBit)
 {
     const Accepted& c = GetParam();
-    EXPECT_TRUE(SameExtended(c.expected, TextZuZahl(c.text, c.separator)));
+    EXPECT_TRUE(SameExtended(c.expected.value, TextZuZahl(c.text, c.separator)));
 }
 
 // In the double range the result is the double nearest to the text, which a
@@ -152,8 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
     BeyondDoubleRange, TextZuZahlAccepts,
     ::testing::Values(Accepted{u"1E400", u',', 1E400L}, Accepted{u"-1E400", u',', -1E400L},
                       Accepted{u"1E0500", u',', 1E500L}, Accepted{u"1E+4931", u',', 1E4931L},
-                      Accepted{u"1,18973149535723176502E4932", u',',
-                               std::numeric_limits<Extended>::max()},
+                      Accepted{u"1,18973149535723176502E4932", u',', kLargestExtended},
                       Accepted{u"1E-400", u',', 1E-400L}, Accepted{u"-1E-400", u',', -1E-400L},
                       Accepted{u"1E-4950", u',', 1E-4950L}, Accepted{u"0E4999", u',', 0},
                       Accepted{u"1E-4999", u',', 0}, Accepted{u"-1E-4999", u',', -0.0L},
@@ -194,8 +198,8 @@ TEST(TextZuZahlRounding, HalfTheSmallestSubnormalDouble)
     // subnormal double.
     const std::string half = PowerOfFiveDigits(1075);
     const Extended tie = TextZuZahl(Ascii(half + "E-1075"), u',');
-    EXPECT_TRUE(SameExtended(std::ldexp(1.0L, -1075), tie));
-    EXPECT_EQ(0.0, static_cast<double>(tie));
+    EXPECT_TRUE(SameExtended(FromLongDouble(std::ldexp(1.0L, -1075)), tie));
+    EXPECT_EQ(0.0, ToDouble(tie));
 
     // A hair above the tie the nearest double is the smallest subnormal;
     // rounding to Extended first would land on the tie and then on zero.
@@ -274,10 +278,8 @@ TEST(TextZuZahlLimits, LargestExtendedWrittenOutInFull)
 {
     const std::string largest = LargestExtendedText();
     ASSERT_EQ(4933u, largest.size());
-    EXPECT_TRUE(
-        SameExtended(std::numeric_limits<Extended>::max(), TextZuZahl(Ascii(largest), u',')));
-    EXPECT_TRUE(SameExtended(-std::numeric_limits<Extended>::max(),
-                             TextZuZahl(Ascii(" -000" + largest + ", "), u',')));
+    EXPECT_TRUE(SameExtended(kLargestExtended, TextZuZahl(Ascii(largest), u',')));
+    EXPECT_TRUE(SameExtended(-kLargestExtended, TextZuZahl(Ascii(" -000" + largest + ", "), u',')));
 
     std::string oneMore = largest;
     ASSERT_EQ('0', oneMore.back());
@@ -309,7 +311,7 @@ TEST(TextZuZahlLimits, WholeNumberOfAllDigitsIsBoundedToo)
     EXPECT_EQ(ExpectedMessage(Ascii(largest)), RejectionOf(Ascii(largest), u','));
     // Leading zeros are not part of it.
     const std::string padded = std::string(10000, '0') + "1,5";
-    EXPECT_TRUE(SameExtended(1.5L, TextZuZahl(Ascii(padded), u',')));
+    EXPECT_TRUE(SameExtended(1.5, TextZuZahl(Ascii(padded), u',')));
 }
 
 TEST(TextZuZahlLimits, LongDigitStrings)
@@ -336,7 +338,7 @@ TEST(TextZuZahlLimits, PastedMebibyteTexts)
 
     // Far below the Extended range: zero, no error.
     const std::u16string tiny = u"-0," + std::u16string(mebibyte, u'0') + u"1E4999";
-    EXPECT_TRUE(SameExtended(-0.0L, TextZuZahl(tiny, u',')));
+    EXPECT_TRUE(SameExtended(-0.0, TextZuZahl(tiny, u',')));
 
     const std::u16string zeros(mebibyte, u'0');
     EXPECT_TRUE(SameExtended(0, TextZuZahl(zeros, u',')));
@@ -360,7 +362,7 @@ TEST(TextZuZahlLocale, ProcessLocaleDoesNotMatter)
     const std::u16string commaRejected = RejectionOf(u"2,5", u'.');
     const std::u16string text = ZahlZuText(2.25, u'.');
     std::setlocale(LC_ALL, "C");
-    EXPECT_TRUE(SameExtended(2.5L, dot));
+    EXPECT_TRUE(SameExtended(2.5, dot));
     EXPECT_EQ(ExpectedMessage(u"2,5"), commaRejected);
     EXPECT_EQ(u"2.3", text);
 }
@@ -368,6 +370,7 @@ TEST(TextZuZahlLocale, ProcessLocaleDoesNotMatter)
 // ---------------------------------------------------------------------------
 // The floating-point environment
 
+#ifdef KOERPER_X86
 // The condition flags of the x87 status word, the denormal flag included.
 std::uint16_t X87StatusFlags()
 {
@@ -375,6 +378,7 @@ std::uint16_t X87StatusFlags()
     asm volatile("fnstsw %0" : "=m"(word));
     return word & 0x3F;
 }
+#endif
 
 class FloatingPointEnvironment : public ::testing::Test {
   protected:
@@ -420,28 +424,33 @@ TEST_F(FloatingPointEnvironment, ConversionsLeaveTheModesAsTheyWere)
     std::fesetround(FE_UPWARD);
     std::feraiseexcept(FE_INEXACT);
     const std::uint16_t controlWord = fpmode::CurrentControlWord();
+#ifdef KOERPER_X86
     const std::uint16_t x87Flags = X87StatusFlags();
     const unsigned csr = _mm_getcsr();
+#endif
     // Read to nearest all the same.
     const Extended tenth = TextZuZahl(u"0,1", u',');
     const Extended tiny = TextZuZahl(u"1E-400", u',');
     const Extended huge = TextZuZahl(u"1E400", u',');
     ConvertAll();
     EXPECT_EQ(controlWord, fpmode::CurrentControlWord());
+#ifdef KOERPER_X86
     EXPECT_EQ(x87Flags, X87StatusFlags());
     EXPECT_EQ(csr, _mm_getcsr());
+#endif
     EXPECT_EQ(FE_UPWARD, std::fegetround());
     std::fesetround(FE_TONEAREST);
     EXPECT_TRUE(SameExtended(Extended{0.1}, tenth));
-    EXPECT_TRUE(SameExtended(1E-400L, tiny));
-    EXPECT_TRUE(SameExtended(1E400L, huge));
+    EXPECT_TRUE(SameExtended(FromLongDouble(1E-400L), tiny));
+    EXPECT_TRUE(SameExtended(FromLongDouble(1E400L), huge));
 }
 
 TEST_F(FloatingPointEnvironment, UnmaskedConditionsDoNotTrap)
 {
     const int traps = FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID | FE_DIVBYZERO;
     std::feclearexcept(FE_ALL_EXCEPT);
-    feenableexcept(traps);
+    if (feenableexcept(traps) == -1)
+        GTEST_SKIP() << "this CPU does not trap on floating-point conditions";
     ConvertAll();
     const int enabled = fegetexcept();
     fedisableexcept(traps);

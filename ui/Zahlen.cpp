@@ -1,17 +1,16 @@
 #include "Zahlen.h"
 
+#include "Dezimal.h"
 #include "Exceptions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <limits>
-#include <locale.h>
 #include <string>
 #include <string_view>
 #ifdef _WIN32
@@ -67,69 +66,17 @@ class QuietFloatingPoint {
 #endif
 };
 
-// The exact decimal digits of the largest finite Extended, an integer.
-const std::string& LargestExtendedDigits()
-{
-    static const std::string digits = [] {
-        std::string text(std::numeric_limits<Extended>::max_exponent10 + 8, '\0');
-        const auto result =
-            std::to_chars(text.data(), text.data() + text.size(),
-                          std::numeric_limits<Extended>::max(), std::chars_format::fixed, 0);
-        text.resize(static_cast<std::size_t>(result.ptr - text.data()));
-        return text;
-    }();
-    return digits;
-}
+// The largest finite Extended, (2^64 - 1) * 2^16320, has this many digits
+// before the decimal point (it is about 1.18973E4932).
+constexpr std::size_t kLargestExtendedDigits = 4933;
 
-// Whether 0.<digits> * 10^pointExponent exceeds the largest finite Extended.
-// digits starts with a non-zero digit and is no longer than that number's.
-bool ExceedsExtended(std::string_view digits, std::int64_t pointExponent)
+// Whether the exact value exceeds the largest finite Extended.
+bool ExceedsExtended(const WideBinary& value)
 {
-    const std::string& largest = LargestExtendedDigits();
-    const auto largestExponent = static_cast<std::int64_t>(largest.size());
-    if (pointExponent != largestExponent)
-        return pointExponent > largestExponent;
-    // Same length of integer part: the first differing digit decides; a
-    // shorter string with an equal prefix is smaller or equal.
-    return std::string_view(largest).substr(0, digits.size()) < digits;
+    constexpr std::int32_t top = Extended::kMaxBiasedExponent - 1 - Extended::kBias;
+    return value.exponent > top ||
+           (value.exponent == top && value.high == UINT64_MAX && value.low != 0);
 }
-
-#ifdef _WIN32
-// MinGW has no strtod_l. Its own strtod and strtold round correctly but read
-// the decimal point of the process locale, so the text is given that one.
-std::string DecimalPoint()
-{
-    return localeconv()->decimal_point;
-}
-double ToDouble(const std::string& text)
-{
-    return std::strtod(text.c_str(), nullptr);
-}
-Extended ToExtended(const std::string& text)
-{
-    return std::strtold(text.c_str(), nullptr);
-}
-#else
-locale_t CLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-    if (locale == locale_t{})
-        throw OutOfMemoryError();
-    return locale;
-}
-std::string DecimalPoint()
-{
-    return ".";
-}
-double ToDouble(const std::string& text)
-{
-    return strtod_l(text.c_str(), nullptr, CLocale());
-}
-Extended ToExtended(const std::string& text)
-{
-    return strtold_l(text.c_str(), nullptr, CLocale());
-}
-#endif
 
 [[noreturn]] void RaiseInvalid(std::u16string_view text)
 {
@@ -148,7 +95,6 @@ Extended ToExtended(const std::string& text)
 
 Extended TextZuZahl(std::u16string_view text, char16_t separator)
 {
-    const QuietFloatingPoint quiet;
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n && IsBlank(text[i]))
@@ -213,12 +159,12 @@ Extended TextZuZahl(std::u16string_view text, char16_t separator)
             ++firstSignificant;
         significantCount = fractionEnd - firstSignificant;
     }
-    const Extended zero = negative ? -0.0L : 0.0L;
+    const Extended zero = negative ? -0.0 : 0.0;
     if (significantCount == 0)
         return zero;
 
     // Checked on the count first, so a huge pasted text costs one pass.
-    if (significantCount > LargestExtendedDigits().size())
+    if (significantCount > kLargestExtendedDigits)
         RaiseInvalid(text);
 
     std::string digits;
@@ -227,31 +173,34 @@ Extended TextZuZahl(std::u16string_view text, char16_t separator)
         digits.push_back(static_cast<char>(text[k]));
     for (std::size_t k = std::max(firstSignificant, fractionStart); k < fractionEnd; ++k)
         digits.push_back(static_cast<char>(text[k]));
-    if (ExceedsExtended(digits, static_cast<std::int64_t>(digits.size())))
+    if (significantCount == kLargestExtendedDigits && ExceedsExtended(ExactDecimal(digits, 0)))
         RaiseInvalid(text);
 
     // value = 0.<digits> * 10^pointExponent
     const std::int64_t pointExponent = static_cast<std::int64_t>(digits.size()) + exponent -
                                        static_cast<std::int64_t>(fractionLength);
-    if (ExceedsExtended(digits, pointExponent))
+    if (pointExponent > static_cast<std::int64_t>(kLargestExtendedDigits))
         RaiseInvalid(text);
     // Far below the smallest subnormal Extended (about 3.6E-4951).
     if (pointExponent < -5000)
         return zero;
 
-    const std::string normalised =
-        "0" + DecimalPoint() + digits + "e" + std::to_string(pointExponent);
+    WideBinary exact =
+        ExactDecimal(digits, static_cast<std::int32_t>(pointExponent -
+                                                       static_cast<std::int64_t>(digits.size())));
+    exact.negative = negative;
+    if (ExceedsExtended(exact))
+        RaiseInvalid(text);
     // The double nearest to the text, so that storing the number as a double
     // rounds nothing again (a second rounding through Extended could miss the
     // nearest double). Only where no double is near, above the double range
     // or below half its smallest subnormal, the nearest Extended; storing
     // that gives the same overflow or zero.
-    const double nearest = ToDouble(normalised);
-    const Extended magnitude =
-        std::isinf(nearest) || nearest == 0 ? ToExtended(normalised) : Extended{nearest};
-    if (!std::isfinite(magnitude))
-        RaiseInvalid(text);
-    return negative ? -magnitude : magnitude;
+    const double nearest = RoundToDouble(exact);
+    const std::uint64_t magnitudeBits = std::bit_cast<std::uint64_t>(nearest) << 1;
+    if (magnitudeBits == 0 || magnitudeBits == std::uint64_t{0x7FF} << 53)
+        return RoundToExtended(exact);
+    return nearest;
 }
 
 std::u16string ZahlZuText(double value, char16_t separator)

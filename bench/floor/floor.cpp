@@ -1,7 +1,12 @@
 // The least a Qt Widgets program with Koerper's window can cost: the same
 // twenty controls at about the same places in the same face, and nothing
 // else. Start-up and memory of Koerper are measured against it.
+//
+// With FLOOR_MARKS set it also prints, on standard error, the CPU time the
+// process has used when each step of its start is done: the profile of what
+// the toolkit costs, step by step.
 #include <QApplication>
+#include <QEvent>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -9,7 +14,43 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+
 namespace {
+
+bool marking = false;
+
+void Mark(const char* step)
+{
+    if (!marking)
+        return;
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::fprintf(stderr, " %s=%.1f", step,
+                 static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6);
+    if (std::string_view(step) == "paint")
+        std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+// Marks the first paint event the window's controls receive.
+class FirstPaint : public QObject {
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!seen_ && event->type() == QEvent::Paint) {
+            seen_ = true;
+            Mark("paint");
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    bool seen_ = false;
+};
 
 QFont Face(int pixels)
 {
@@ -57,7 +98,15 @@ void Button(QWidget* parent, int left, int top, int width, int height, int pixel
 
 int main(int argc, char** argv)
 {
+    marking = std::getenv("FLOOR_MARKS") != nullptr;
+    if (marking)
+        std::fputs("floor-marks", stderr);
+    Mark("main");
     QApplication app(argc, argv);
+    Mark("application");
+    FirstPaint firstPaint;
+    if (marking)
+        app.installEventFilter(&firstPaint);
     QWidget window;
     window.setWindowTitle(QStringLiteral("Form1"));
     window.setFont(Face(11));
@@ -84,8 +133,10 @@ int main(int argc, char** argv)
     Panel(&window, 104, 160, 569, 33, 13, QStringLiteral("Bitte Werte eingeben!"));
     Button(&window, 696, 328, 113, 41, 11, QStringLiteral("&Wiederholen"));
 
+    Mark("built");
     window.move(444, 225);
     window.resize(964, 656);
     window.show();
+    Mark("shown");
     return QApplication::exec();
 }

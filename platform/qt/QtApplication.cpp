@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 #include <QWidget>
 
 #include <cstdio>
@@ -21,6 +23,105 @@
 
 namespace {
 
+const char* Variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+// Whether a server accepts connections on a local socket, named in the
+// file system or, with `abstract`, in the abstract namespace. A name too
+// long to test counts as answering.
+bool SocketAnswers(const std::string& path, bool abstract)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::size_t offset = abstract ? 1 : 0;
+    if (offset + path.size() >= sizeof address.sun_path)
+        return true;
+    std::memcpy(address.sun_path + offset, path.c_str(), path.size());
+    const auto length =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true;
+    const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
+    close(fd);
+    return connected;
+}
+
+// Whether a local X server answers at DISPLAY (":N" or ":N.S"). Other forms,
+// such as remote displays, are left to the toolkit.
+bool LocalServerAnswers(const char* display)
+{
+    if (display[0] != ':')
+        return true;
+    const std::string number(display + 1, std::strcspn(display + 1, "."));
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+        return true;
+    // X servers listen on the abstract name as well as on the file.
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    return SocketAnswers(path, true) || SocketAnswers(path, false);
+}
+
+// Whether the Wayland compositor named by WAYLAND_DISPLAY answers: a path,
+// or a name in XDG_RUNTIME_DIR.
+bool CompositorAnswers(const char* wayland)
+{
+    if (wayland[0] == '/')
+        return SocketAnswers(wayland, false);
+    const char* runtime = Variable("XDG_RUNTIME_DIR");
+    return runtime && SocketAnswers(std::string(runtime) + "/" + wayland, false);
+}
+
+bool XServerAnswers()
+{
+    const char* display = Variable("DISPLAY");
+    return display && LocalServerAnswers(display);
+}
+
+// Without a display the toolkit would abort with a page of warnings; one
+// clear line says what is wrong and what to do instead.
+const char* DisplayProblem()
+{
+    if (Variable("QT_QPA_PLATFORM") || XServerAnswers())
+        return nullptr;
+    const char* wayland = Variable("WAYLAND_DISPLAY");
+    if (wayland && CompositorAnswers(wayland))
+        return nullptr;
+    if (Variable("DISPLAY"))
+        return "die grafische Anzeige aus DISPLAY antwortet nicht";
+    if (wayland)
+        return "die grafische Anzeige aus WAYLAND_DISPLAY antwortet nicht";
+    return "keine grafische Anzeige gefunden (DISPLAY ist nicht gesetzt)";
+}
+
+// Settings the toolkit reads when its application object is made; each is
+// left alone where the user has set it.
+void PrepareToolkit()
+{
+    // The toolkit would scale the whole window, its stored place and size
+    // included; the form scales its controls by its font instead.
+    if (!Variable("QT_ENABLE_HIGHDPI_SCALING"))
+        setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    // A Wayland client cannot ask for a place on the screen; where the
+    // session also offers X11, the window asks for its stored place there.
+    if (!Variable("QT_QPA_PLATFORM") && Variable("WAYLAND_DISPLAY") && XServerAnswers())
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+// The toolkit's own texts (context menus, standard buttons) in German,
+// whatever the locale.
+void InstallGermanTranslation(QCoreApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QStringLiteral("qtbase_de"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
 // The toolkit keeps a pointer to argc for the life of its application
 // object; only the program's name is handed on, as no argument is read.
 int toolkitArgc = 1;
@@ -31,7 +132,9 @@ class QtApplicationPeer : public QObject, public ApplicationPeer {
     {
         static char* toolkitArgv[] = {
             application.ArgumentCount() > 0 ? application.Arguments()[0] : nullptr, nullptr};
+        PrepareToolkit();
         app_ = std::make_unique<QApplication>(toolkitArgc, toolkitArgv);
+        InstallGermanTranslation(*app_);
         QGuiApplication::setDesktopFileName(QStringLiteral("de.koerper.Koerper"));
         QApplication::setWindowIcon(ApplicationIcon());
         app_->installEventFilter(this);
@@ -63,55 +166,6 @@ class QtApplicationPeer : public QObject, public ApplicationPeer {
   private:
     std::unique_ptr<QApplication> app_;
 };
-
-const char* Variable(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value && *value ? value : nullptr;
-}
-
-// Whether a local X server answers at DISPLAY (":N" or ":N.S"). Other forms,
-// such as remote displays, are left to the toolkit.
-bool LocalServerAnswers(const char* display)
-{
-    if (display[0] != ':')
-        return true;
-    const std::string number(display + 1, std::strcspn(display + 1, "."));
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
-        return true;
-    const std::string path = "/tmp/.X11-unix/X" + number;
-    // X servers listen on the abstract name as well as on the file.
-    for (const bool abstract : {true, false}) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::size_t offset = abstract ? 1 : 0;
-        std::memcpy(address.sun_path + offset, path.c_str(), path.size());
-        const auto length =
-            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return true;
-        const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0;
-        close(fd);
-        if (connected)
-            return true;
-    }
-    return false;
-}
-
-// Without a display the toolkit would abort with a page of warnings; one
-// clear line says what is wrong and what to do instead.
-const char* DisplayProblem()
-{
-    if (Variable("QT_QPA_PLATFORM") || Variable("WAYLAND_DISPLAY"))
-        return nullptr;
-    const char* display = Variable("DISPLAY");
-    if (!display)
-        return "keine grafische Anzeige gefunden (DISPLAY ist nicht gesetzt)";
-    if (!LocalServerAnswers(display))
-        return "die grafische Anzeige aus DISPLAY antwortet nicht";
-    return nullptr;
-}
 
 } // namespace
 

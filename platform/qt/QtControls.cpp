@@ -17,11 +17,13 @@ constexpr const char* kFallbackFace = "DejaVu Sans Condensed";
 
 } // namespace
 
-QFont DescriptionFont(const FontSpec& spec)
+QFont DescriptionFont(const FontSpec& spec, int screenDpi, int designedDpi)
 {
     QFont font;
     font.setFamilies({QString::fromLatin1(spec.Face), QString::fromLatin1(kFallbackFace)});
-    font.setPixelSize(-spec.Height);
+    // Rounded to the nearest pixel, halves up, as the system's own scaling
+    // of font heights does.
+    font.setPixelSize((-spec.Height * screenDpi + designedDpi / 2) / designedDpi);
     font.setWeight(QFont::Normal);
     font.setItalic(false);
     return font;

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QWidget>
 
-QFont DescriptionFont(const FontSpec& spec);
+// A font of the description, whose pixel heights are those of a screen of
+// `designedDpi` dots per inch, on a screen of `screenDpi`.
+QFont DescriptionFont(const FontSpec& spec, int screenDpi, int designedDpi);
 
 // What every control's native side does the same way on a widget.
 template <class Widget> class QtPeer : public Widget, public ControlPeer {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QWindow>
 
@@ -80,7 +81,14 @@ QtFormWindow::QtFormWindow(TForm& form, const FormDescription& description)
     : QWidget(nullptr), form_(form)
 {
     setWindowTitle(QString::fromUtf16(description.Caption));
-    setFont(DescriptionFont({description.FontName, description.FontHeight}));
+    // The screen the window opens on decides the fonts' resolution.
+    const QScreen* screen = QGuiApplication::screenAt(QPoint(description.Left, description.Top));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    designedDpi_ = description.PixelsPerInch;
+    screenDpi_ = screen ? qRound(screen->logicalDotsPerInchY()) : designedDpi_;
+    setFont(
+        DescriptionFont({description.FontName, description.FontHeight}, screenDpi_, designedDpi_));
 
     scrollArea_ = new QScrollArea(this);
     scrollArea_->setFrameShape(QFrame::NoFrame);
@@ -98,6 +106,15 @@ QtFormWindow::QtFormWindow(TForm& form, const FormDescription& description)
     resize(outerSize_);
     scrollArea_->setGeometry(rect());
     qApp->installEventFilter(this);
+    // A control reached by the keyboard is scrolled into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !canvas_->isAncestorOf(now))
+            return;
+        // The whole control, not only a field's caret.
+        const QRect bounds(now->mapTo(canvas_, QPoint(0, 0)), now->size());
+        scrollArea_->ensureVisible(bounds.center().x(), bounds.center().y(), bounds.width() / 2 + 1,
+                                   bounds.height() / 2 + 1);
+    });
 }
 
 QtFormWindow::~QtFormWindow()
@@ -132,13 +149,13 @@ QtFormWindow::CreateControl(TControl& control, const ControlDescription& d, cons
     if (d.AccessibleName)
         widget->setAccessibleName(QString::fromUtf16(d.AccessibleName));
     if (d.FontHeight != 0)
-        widget->setFont(DescriptionFont(font));
+        widget->setFont(DescriptionFont(font, screenDpi_, designedDpi_));
     return std::unique_ptr<ControlPeer>(peer);
 }
 
 int QtFormWindow::TextHeight(const FontSpec& font) const
 {
-    return QFontMetrics(DescriptionFont(font)).height();
+    return QFontMetrics(DescriptionFont(font, screenDpi_, designedDpi_)).height();
 }
 
 void QtFormWindow::SetScrollExtent(const Extent& extent)

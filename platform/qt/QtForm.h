@@ -35,6 +35,8 @@ class QtFormWindow : public QWidget, public FormPeer {
     QScrollArea* scrollArea_ = nullptr;
     QWidget* canvas_ = nullptr;
     QSize outerSize_;
+    int screenDpi_ = 96;
+    int designedDpi_ = 96;
     bool shownOnce_ = false;
     bool outerSizeFitted_ = false;
 };

@@ -8,6 +8,7 @@ D-Bus daemon and the accessibility bus launcher have to be installed.
 import os
 import socket
 import struct
+import time
 
 _ALIGN = {"y": 1, "b": 4, "n": 2, "q": 2, "i": 4, "u": 4, "x": 8, "t": 8,
           "d": 8, "s": 4, "o": 4, "g": 1, "a": 4, "(": 8, "{": 8, "v": 1, "h": 4}
@@ -164,9 +165,11 @@ def _unescape(v):
 class Connection:
     def __init__(self, address, timeout=5.0):
         self.sock = _connect(address)
+        self.timeout = timeout
         self.sock.settimeout(timeout)
         self.serial = 0
         self.inbuf = b""
+        self.signals = []  # (sender, path, interface, member, values) not yet taken
         self.sock.sendall(b"\0AUTH EXTERNAL " + str(os.getuid()).encode().hex().encode() + b"\r\n")
         line = self._readline()
         if not line.startswith(b"OK"):
@@ -216,6 +219,36 @@ class Connection:
                 if kind == 3:
                     raise DBusError("%s: %s" % (hdr.get(4), values[0] if values else ""))
                 return values
+            self._keep(kind, hdr, values)
+
+    def _keep(self, kind, hdr, values):
+        if kind == 4:
+            self.signals.append((hdr.get(7), hdr.get(1), hdr.get(2), hdr.get(3), values))
+            # Nobody waits for the oldest ones any more.
+            del self.signals[:-1000]
+
+    def add_match(self, rule):
+        self.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                  "AddMatch", "s", (rule,))
+
+    def take_signal(self, predicate, timeout):
+        """Removes and returns the first signal that predicate accepts, waiting up
+        to timeout seconds for it; None if none came."""
+        end = time.monotonic() + timeout
+        while True:
+            for i, signal in enumerate(self.signals):
+                if predicate(*signal):
+                    return self.signals.pop(i)
+            left = end - time.monotonic()
+            if left <= 0:
+                return None
+            self.sock.settimeout(left)
+            try:
+                self._keep(*self._read_message())
+            except (socket.timeout, TimeoutError):
+                return None
+            finally:
+                self.sock.settimeout(self.timeout)
 
     def _read_message(self):
         fixed = self._recv_exact(16)
@@ -280,6 +313,17 @@ class Node:
         except DBusError:
             return None
 
+    def do_action(self, name):
+        """Runs the action of that name ("Press"), as an assistive tool would."""
+        actions = self._call("org.a11y.atspi.Action", "GetActions")[0]
+        for index, (action, _description, _keys) in enumerate(actions):
+            if action == name:
+                return self._call("org.a11y.atspi.Action", "DoAction", "i", (index,))[0]
+        raise DBusError("no action %r among %r" % (name, [a[0] for a in actions]))
+
+    def set_text(self, text):
+        return self._call("org.a11y.atspi.EditableText", "SetTextContents", "s", (text,))[0]
+
     def walk(self, depth=0, limit=12):
         yield self, depth
         if depth < limit:
@@ -300,6 +344,26 @@ class Atspi:
 
     def close(self):
         self.bus.close()
+
+    def listen(self, event, interface, member):
+        """Asks applications to send an event ("object:state-changed:showing")
+        and keeps the signals of interface and member that arrive."""
+        self.bus.call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                      "org.a11y.atspi.Registry", "RegisterEvent", "sass", (event, [], ""))
+        self.bus.add_match("type='signal',interface='%s',member='%s'" % (interface, member))
+
+    def shown_objects(self, timeout):
+        """Objects that became visible, in order, as they report it within timeout
+        seconds (needs listen("object:state-changed:showing", ...) first)."""
+        shown = []
+        while True:
+            signal = self.bus.take_signal(
+                lambda sender, path, iface, member, values:
+                    member == "StateChanged" and values[:2] == ["showing", 1], timeout)
+            if signal is None:
+                return shown
+            shown.append(Node(self.bus, signal[0], signal[1]))
+            timeout = 0.2
 
     def applications(self):
         root = Node(self.bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root")

@@ -119,8 +119,9 @@ class Desktop:
     """Xvfb and, when available, a D-Bus session with the accessibility bus,
     with a scratch directory of their own."""
 
-    def __init__(self, window_manager=False):
+    def __init__(self, window_manager=False, dpi=None):
         self.window_manager = window_manager
+        self.dpi = dpi
         self.wm = None
         self.workdir = None
         self.xvfb = None
@@ -155,6 +156,10 @@ class Desktop:
                    QT_QPA_PLATFORM="xcb", LANG="C.UTF-8", LC_ALL="C.UTF-8")
         env.pop("XAUTHORITY", None)
         self.env = env
+        if self.dpi:
+            # The resolution desktops announce in the root window's resources.
+            subprocess.run(["xrdb", "-nocpp", "-merge"], input=b"Xft.dpi: %d\n" % self.dpi,
+                           env=env, check=True, timeout=TIMEOUT)
         self._start_a11y()
         if self.window_manager:
             self._start_window_manager()
@@ -205,6 +210,10 @@ class Desktop:
         if self.workdir:
             shutil.rmtree(self.workdir, ignore_errors=True)
             self.workdir = None
+
+    def has_pointer(self):
+        """Whether the display has a pointer that xdotool can move."""
+        return True
 
     def run(self, *args, check=True, timeout=TIMEOUT):
         result = subprocess.run(list(map(str, args)), env=self.env, capture_output=True,
@@ -265,6 +274,67 @@ class Desktop:
             holder.wait()
 
 
+class WestonDesktop(Desktop):
+    """A headless Wayland compositor (weston) that offers X11 through XWayland,
+    with the accessibility bus. It has no input devices: programs are driven
+    through AT-SPI, and X tools only read."""
+
+    def __init__(self):
+        super().__init__()
+        self.weston = None
+        self.socket = "koerper-wayland-%d" % os.getpid()
+
+    def start(self):
+        for tool in ("weston", "Xwayland", "xdotool", "xprop", "xwininfo"):
+            if not shutil.which(tool):
+                raise HarnessError("missing tool: " + tool)
+        self.workdir = tempfile.mkdtemp(prefix="koerper-wayland-")
+        _RUNNING.append(self)
+        runtime = os.path.join(self.workdir, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("QT_", "WAYLAND", "DBUS_", "AT_SPI", "LC_", "XDG_",
+                                    "DISPLAY"))}
+        env.update(XDG_RUNTIME_DIR=runtime, HOME=self.workdir, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        env.pop("XAUTHORITY", None)
+        log_path = os.path.join(self.workdir, "weston.log")
+        with open(os.path.join(self.workdir, "weston.out"), "wb") as out:
+            self.weston = spawn(["weston", "--backend=headless-backend.so", "--xwayland",
+                                 "--width=1600", "--height=1000", "--idle-time=0",
+                                 "--socket=" + self.socket, "--log=" + log_path],
+                                env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=out)
+
+        def x_display():
+            if self.weston.poll() is not None:
+                raise HarnessError("weston ended with code %s" % self.weston.returncode)
+            try:
+                with open(log_path, errors="replace") as log:
+                    for line in log:
+                        if "xserver listening on display" in line:
+                            return line.rsplit(" ", 1)[-1].strip()
+            except FileNotFoundError:
+                pass
+            return None
+        display = wait_until(x_display)
+        if not display:
+            raise HarnessError("weston offered no X display")
+        env.update(WAYLAND_DISPLAY=self.socket, DISPLAY=display)
+        self.env = env
+        self._start_a11y()
+
+    def stop(self):
+        _stop_group(self.weston)
+        super().stop()
+
+    def has_pointer(self):
+        # Moving XWayland's pointer without a seat ends the X server.
+        return False
+
+    def screenshot(self, path, window="root"):
+        if window != "root":
+            super().screenshot(path, window)
+
+
 class App:
     """One running Koerper with its main window."""
 
@@ -297,9 +367,10 @@ class App:
 
     def focus(self):
         """Gives the window the keyboard focus, as a window manager would."""
-        x, y = self.point(*IDLE_SPOT)
-        self.desktop.xdo("mousemove", x, y)
-        self.desktop.xdo("windowfocus", "--sync", self.wid)
+        if self.desktop.has_pointer():
+            x, y = self.point(*IDLE_SPOT)
+            self.desktop.xdo("mousemove", x, y)
+            self.desktop.xdo("windowfocus", "--sync", self.wid)
         if self.desktop.a11y:
             self.node = wait_until(lambda: self.desktop.a11y.application("Koerper"), 5)
 

@@ -10,12 +10,14 @@ import os
 import signal
 import subprocess
 import sys
+import time
 import unittest
 
 # No byte-code caches in the source tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import atspi  # noqa: E402
 import harness  # noqa: E402
 from harness import App, Desktop, SETTLE, wait_until  # noqa: E402
 
@@ -30,10 +32,15 @@ class KoerperTest(unittest.TestCase):
     """One X server (and accessibility bus) per group, one program per case."""
 
     WINDOW_MANAGER = False
+    DPI = None
+
+    @classmethod
+    def make_desktop(cls):
+        return Desktop(window_manager=cls.WINDOW_MANAGER, dpi=cls.DPI)
 
     @classmethod
     def setUpClass(cls):
-        cls.desktop = Desktop(window_manager=cls.WINDOW_MANAGER)
+        cls.desktop = cls.make_desktop()
         cls.addClassCleanup(cls.desktop.stop)
         cls.desktop.start()
         if not cls.desktop.a11y:
@@ -145,12 +152,16 @@ class Lifecycle(KoerperTest):
             self.assertEnds(app)
 
     def test_without_display_ends_with_code_1(self):
-        env = {k: v for k, v in self.desktop.env.items()
-               if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
-        for display in (None, ":9999"):
-            with self.subTest(display=display):
+        bare = {k: v for k, v in self.desktop.env.items()
+                if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
+        for display, wayland in ((None, None), (":9999", None), (None, "koerper-nothing"),
+                                 (":9999", "koerper-nothing")):
+            with self.subTest(display=display, wayland=wayland):
+                env = dict(bare)
                 if display:
                     env["DISPLAY"] = display
+                if wayland:
+                    env["WAYLAND_DISPLAY"] = wayland
                 result = subprocess.run([OPTIONS.exe], env=env, capture_output=True, timeout=30)
                 self.assertEqual(result.returncode, 1)
                 message = result.stderr.decode(errors="replace").strip()
@@ -309,6 +320,36 @@ class Errors(KoerperTest):
                 self.assertEqual(app.read("Eingabe2"), "0")
 
 
+    def test_long_messages_are_shown_whole_and_copied_whole(self):
+        for label, text in (("600 characters without a blank", "7" * 599 + "x"),
+                            ("5,000 characters", ("Zylinder Kegel Würfel " * 200)[:4000]
+                             + "1" * 964)):
+            with self.subTest(label), self.started(label=label) as app:
+                # Pasted: typing that much would take minutes.
+                holder = self.desktop._hold_clipboard(text)
+                try:
+                    x, y = app.centre("Eingabe1")
+                    self.desktop.xdo("mousemove", x, y, "click", 1, "key", "--delay", "30",
+                                     "ctrl+a", "ctrl+v")
+                    self.assertEqual(app.read_focused(), text)
+                finally:
+                    holder.kill()
+                    holder.wait()
+                app.key("alt+w")
+                message = NOT_A_NUMBER % text
+                self.assertBox(app, message)
+                box = app.boxes()[0]
+                out = self.desktop.run("xwininfo", "-id", box).stdout.decode()
+                width = int(out.split("Width:")[1].split()[0])
+                screen = 1600
+                self.assertLessEqual(width, screen * 2 // 3, "box wider than two thirds")
+                self.assertGreater(width, screen // 2, "box narrower than it may be")
+                self.desktop.screenshot(os.path.join(
+                    OPTIONS.artifacts, "box-%d.png" % len(message)), str(box))
+                self.assertEqual(self.desktop.copy_with("key", "ctrl+c"), message)
+                self.dismissBox(app)
+
+
 class Locale(KoerperTest):
     CASES = [
         # LANG and LC_ALL, edge length, (Oberfläche, Volumen) or the error text
@@ -333,6 +374,40 @@ class Locale(KoerperTest):
                     self.assertEqual(app.boxes(), [])
                     area, volume = expected
                     self.assertFields(app, AusgabeFlaeche=area, AusgabeVolumen=volume)
+
+    MENU = ["Rückgängig", "Wiederherstellen", "Ausschneiden", "Kopieren", "Einfügen", "Löschen",
+            "Alles auswählen"]
+
+    def wait_popup(self, app, timeout=5):
+        """The popup menu that app reports shown next, None if none within timeout."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            for node in self.desktop.a11y.shown_objects(end - time.monotonic()):
+                try:
+                    if node.name == app.node.name and node.role == "popup menu":
+                        return node
+                except atspi.DBusError:
+                    pass  # gone already
+        return None
+
+    def test_the_menu_of_a_field_is_german_in_every_locale(self):
+        if not self.desktop.a11y:
+            self.skipTest("needs AT-SPI")
+        self.desktop.a11y.listen("object:state-changed:showing", "org.a11y.atspi.Event.Object",
+                                 "StateChanged")
+        for lang in (GERMAN, "en_US.UTF-8"):
+            with self.subTest(lang), self.started(lang=lang, label=lang) as app:
+                x, y = app.centre("Eingabe1")
+                self.desktop.xdo("mousemove", x, y, "click", 3)
+                menu = self.wait_popup(app)
+                self.assertIsNotNone(menu, "no menu opened")
+                items = [node.accessible_name.split("\t")[0] for node, depth in menu.walk()
+                         if node.role == "menu item"]
+                self.assertEqual(items, self.MENU)
+                if lang == GERMAN:
+                    self.desktop.screenshot(os.path.join(OPTIONS.artifacts, "field-menu.png"))
+                app.key("Escape")
+                self.assertEqual(app.read_focused(), "Durchmesser/Länge")
 
     def test_cylinder_under_english_locale(self):
         for lang in ("en_US.UTF-8", "C"):
@@ -457,6 +532,101 @@ class Keyboard(KoerperTest):
             self.assertTrue(app.running())
             self.assertEqual(app.boxes(), [])
             self.assertFields(app, Eingabe1="10", Eingabe2="Breite")
+
+
+class Resolution(KoerperTest):
+    """A screen of 192 dpi: the window keeps its stored place and size, the
+    controls grow by the height of "0" in the window's font (25 px here for
+    13 at 96 dpi), and scroll bars show what no longer fits."""
+
+    DPI = 192
+
+    @staticmethod
+    def scaled(length):
+        return (length * 25 + 6) // 13
+
+    def test_window_stays_and_controls_scale(self):
+        with self.started() as app:
+            self.assertEqual(app.geometry(), harness.WINDOW + ("IsViewable",))
+            self.desktop.screenshot(os.path.join(OPTIONS.artifacts, "resolution-192.png"),
+                                    str(app.wid))
+            if self.desktop.a11y:
+                sizes, scroll_bars = {}, 0
+                for window in app._windows():
+                    for node, _ in window.walk():
+                        if node.role in ("text", "push button"):
+                            sizes[node.accessible_name] = tuple(node.extents()[2:])
+                        elif node.role == "scroll bar" and atspi.STATE_SHOWING in node.states():
+                            scroll_bars += 1
+                for name, control in (("Durchmesser/Länge", "Eingabe1"), ("Würfel", "Wuerfel"),
+                                      ("Schließen", "Schliessen")):
+                    _, _, width, height = harness.CONTROLS[control]
+                    self.assertEqual(sizes.get(name), (self.scaled(width), self.scaled(height)),
+                                     name)
+                self.assertEqual(scroll_bars, 2, "scroll bars shown")
+            # The keyboard reaches every control; each is scrolled into view.
+            keyboard_to_first_field(app)
+            app.type("2")
+            app.key("alt+w")
+            app.key("Tab", "Tab", "Tab")
+            self.assertEqual(app.read_focused(), "24,0")
+            app.key("Tab")
+            self.assertEqual(app.read_focused(), "8,0")
+            self.desktop.screenshot(os.path.join(OPTIONS.artifacts, "resolution-192-scrolled.png"),
+                                    str(app.wid))
+
+
+class Wayland(KoerperTest):
+    """A Wayland session that offers X11 through XWayland: the window is an
+    X11 client there, so that it can ask for its stored place."""
+
+    @classmethod
+    def make_desktop(cls):
+        return harness.WestonDesktop()
+
+    def find(self, app, role, name):
+        for window in app._windows():
+            for node, _ in window.walk():
+                if node.role == role and node.accessible_name == name:
+                    return node
+        self.fail("no %s %r through AT-SPI" % (role, name))
+
+    def test_the_window_is_an_x11_window_that_asks_for_its_place(self):
+        with self.started() as app:
+            hints = self.desktop.run("xprop", "-id", app.wid, "WM_NORMAL_HINTS").stdout.decode()
+            self.assertIn("specified location: 444, 225", hints)
+            self.assertIn("specified size: 964 by 656", hints)
+            x, y, width, height, state = app.geometry()
+            self.assertEqual((width, height, state), (964, 656, "IsViewable"))
+            # The compositor has no keyboard or mouse: a command by AT-SPI.
+            if self.desktop.a11y:
+                self.find(app, "text", "Durchmesser/Länge").set_text("2")
+                self.find(app, "push button", "Würfel").do_action("Press")
+                area = self.find(app, "text", "Oberfläche")
+                self.assertEqual(wait_until(lambda: area.text() == "24,0", 5) and area.text(),
+                                 "24,0")
+                self.assertEqual(self.find(app, "text", "Volumen").text(), "8,0")
+
+    def test_a_platform_the_user_chose_is_kept(self):
+        env = dict(self.desktop.env, QT_QPA_PLATFORM="wayland", LANG=GERMAN, LC_ALL=GERMAN,
+                   QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        log = open(os.path.join(self.desktop.workdir, "wayland.log"), "wb")
+        proc = harness.spawn([OPTIONS.exe], env=env, stdin=subprocess.DEVNULL, stdout=log,
+                             stderr=subprocess.STDOUT)
+        try:
+            wait_until(lambda: proc.poll() is not None, 2 * SETTLE)
+            log.flush()
+            with open(log.name, errors="replace") as output:
+                said = output.read()
+            self.assertIsNone(proc.poll(), "Koerper ended as a Wayland client:\n" + said)
+            if self.desktop.a11y:
+                self.assertTrue(wait_until(lambda: self.desktop.a11y.application("Koerper")),
+                                "Koerper did not come up as a Wayland client:\n" + said)
+            self.assertEqual(self.desktop.windows_named("Form1"), [],
+                             "a window on the X display although the user chose Wayland")
+        finally:
+            harness._stop_group(proc)
+            log.close()
 
 
 def main():
