@@ -41,7 +41,9 @@ std::u16string TApplication::TitleFromPath(std::u16string_view programPath)
     name = name.substr(0, name.find(u'.'));
     if (name.size() <= 1)
         return std::u16string(name);
-    return std::u16string(name.substr(0, 1)) + platform::LowerCase(name.substr(1));
+    std::u16string title(name.substr(0, 1));
+    title += platform::LowerCase(name.substr(1));
+    return title;
 }
 
 char16_t TApplication::SeparatorFrom(std::u16string_view decimalSymbol)

@@ -70,7 +70,7 @@ field() { sed -n "s/.*\\<$1=\\([^ ]*\\).*/\\1/p"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo
-version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null; }
+version() { dpkg-query -W -f='${Version}\n' "$1" 2>/dev/null | head -n 1; }
 echo "== Machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg);" \
   "Qt $(version libqt6core6), galculator $(version galculator), speedcrunch $(version speedcrunch);" \
   "Xvfb display $display"

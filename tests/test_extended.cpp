@@ -349,10 +349,10 @@ Result ReferenceArithmetic(Op op, Extended a, Extended b)
         r = x / y;
         break;
     case Op::Sqrt: {
-        // The instruction itself: a C library's sqrtl may answer a negative
-        // operand without it, and without its flag.
+        // The unit's own instruction: a C library's sqrtl may treat a
+        // negative operand in software and raise other flags.
         long double root = x;
-        asm("fsqrt" : "+t"(root));
+        asm volatile("fsqrt" : "+t"(root));
         r = root;
         break;
     }
@@ -367,9 +367,18 @@ Result ReferenceNarrowing(Extended a)
     return Result{Extended{}, narrowed, X87Faults()};
 }
 
-// glibc's reading in the "C" locale. MinGW's misreads some texts near the
-// smallest doubles, so the Windows build checks texts by the digest alone.
-#ifndef _WIN32
+// The C library's reading in the "C" locale: named where the library has
+// locale objects, the process's own (never set by a test) where it has not.
+#ifdef _WIN32
+double ReadDouble(const std::string& text)
+{
+    return std::strtod(text.c_str(), nullptr);
+}
+long double ReadLongDouble(const std::string& text)
+{
+    return std::strtold(text.c_str(), nullptr);
+}
+#else
 locale_t CLocale()
 {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
@@ -383,10 +392,11 @@ long double ReadLongDouble(const std::string& text)
 {
     return strtold_l(text.c_str(), nullptr, CLocale());
 }
+#endif
 
 // What the text conversion must give: the nearest double where one is
 // near, else the nearest Extended; both correctly rounded by the C library.
-Result ReferenceText(const std::string& text)
+[[maybe_unused]] Result ReferenceText(const std::string& text)
 {
     const double nearest = ReadDouble(text);
     if (std::isinf(nearest) || nearest == 0) {
@@ -397,7 +407,6 @@ Result ReferenceText(const std::string& text)
     }
     return Result{nearest};
 }
-#endif
 
 #endif
 
@@ -570,6 +579,8 @@ void RunText(Tally& tally, const std::string& text)
 {
     std::optional<Result> reference;
 #if defined(KOERPER_X86) && !defined(_WIN32)
+    // MinGW's C library is no reference for reading texts; the digest still
+    // checks every result there.
     reference = ReferenceText(text);
 #endif
     Check(tally, OursText(text), reference, "text \"" + text.substr(0, 120) + "\"");

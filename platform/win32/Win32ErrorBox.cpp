@@ -2,34 +2,112 @@
 #include "Win32Backend.h"
 #include "Win32Text.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-// Laying out a huge text would stall the box; beyond this many characters
-// it shows the message's start and end.
-constexpr std::size_t kLongMessage = 400;
-
-bool IsTrailSurrogate(char16_t c)
+bool IsLeadSurrogate(wchar_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsTrailSurrogate(wchar_t c)
 {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-std::wstring Shown(std::u16string_view text)
+// The first and the last `count` characters, no surrogate pair cut apart.
+std::wstring_view Head(std::wstring_view text, std::size_t count)
 {
-    if (text.size() <= kLongMessage)
-        return Wide(text);
-    // Cut between characters, never inside a surrogate pair.
-    std::size_t head = kLongMessage / 2;
-    if (IsTrailSurrogate(text[head]))
-        --head;
-    std::size_t tail = text.size() - kLongMessage / 4;
-    if (IsTrailSurrogate(text[tail]))
-        ++tail;
-    std::u16string shortened(text.substr(0, head));
-    shortened += u" … ";
-    shortened += text.substr(tail);
-    return Wide(shortened);
+    if (count > 0 && count < text.size() && IsLeadSurrogate(text[count - 1]))
+        --count;
+    return text.substr(0, count);
+}
+std::wstring_view Tail(std::wstring_view text, std::size_t count)
+{
+    std::size_t from = text.size() - std::min(count, text.size());
+    if (from > 0 && from < text.size() && IsTrailSurrogate(text[from]))
+        ++from;
+    return text.substr(from);
+}
+
+// Measures texts as the message box lays them out: in the system's message
+// font, broken at blanks, within two thirds of the monitor's work area.
+class BoxLayout {
+  public:
+    explicit BoxLayout(HWND onWindow)
+    {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(onWindow, MONITOR_DEFAULTTOPRIMARY), &monitor);
+        maxWidth_ = (monitor.rcWork.right - monitor.rcWork.left) * 2 / 3;
+        maxHeight_ = (monitor.rcWork.bottom - monitor.rcWork.top) * 2 / 3;
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof metrics;
+        if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+            font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+        dc_ = CreateCompatibleDC(nullptr);
+        previous_ = SelectObject(dc_, font_ ? font_ : GetStockObject(DEFAULT_GUI_FONT));
+        TEXTMETRICW text{};
+        GetTextMetricsW(dc_, &text);
+        lineHeight_ = std::max<LONG>(text.tmHeight, 1);
+        charWidth_ = std::max<LONG>(text.tmAveCharWidth, 1);
+    }
+    ~BoxLayout()
+    {
+        SelectObject(dc_, previous_);
+        DeleteDC(dc_);
+        if (font_)
+            DeleteObject(font_);
+    }
+    BoxLayout(const BoxLayout&) = delete;
+    BoxLayout& operator=(const BoxLayout&) = delete;
+
+    bool Fits(std::wstring_view text) const
+    {
+        RECT r{0, 0, maxWidth_, 0};
+        DrawTextW(dc_, text.data(), static_cast<int>(text.size()), &r,
+                  DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+        return r.right <= maxWidth_ && r.bottom <= maxHeight_;
+    }
+    // About as many characters as the area holds.
+    std::size_t Capacity() const
+    {
+        return static_cast<std::size_t>((maxHeight_ / lineHeight_ + 1) *
+                                        (maxWidth_ / charWidth_ + 1));
+    }
+
+  private:
+    HDC dc_ = nullptr;
+    HFONT font_ = nullptr;
+    HGDIOBJ previous_ = nullptr;
+    LONG maxWidth_ = 0, maxHeight_ = 0, lineHeight_ = 1, charWidth_ = 1;
+};
+
+// The whole message where it fits the box; else its start and its end
+// around an ellipsis. Laying out a huge message whole would stall the
+// program, so ever longer starts of it are measured until one no longer
+// fits or it is the whole message.
+std::wstring Shown(std::u16string_view message, HWND onWindow)
+{
+    const std::wstring text = Wide(message);
+    const BoxLayout layout(onWindow);
+    std::size_t count = std::max<std::size_t>(layout.Capacity(), 1);
+    for (;; count *= 2) {
+        const bool whole = count >= text.size();
+        if (!layout.Fits(whole ? std::wstring_view(text) : Head(text, count)))
+            break;
+        if (whole)
+            return text;
+    }
+    for (count = std::min(count, text.size()) / 2; count > 0; count = count * 3 / 4) {
+        std::wstring shown(Head(text, count));
+        shown += L" … ";
+        shown += Tail(text, count);
+        if (layout.Fits(shown))
+            return shown;
+    }
+    return L"…";
 }
 
 BOOL CALLBACK CollectEnabled(HWND window, LPARAM list)
@@ -43,17 +121,18 @@ BOOL CALLBACK CollectEnabled(HWND window, LPARAM list)
 
 void platform::ShowErrorBox(std::u16string_view caption, std::u16string_view message, BoxKind kind)
 {
-    const std::wstring text = Shown(message);
     const std::wstring title = Wide(caption);
     const FloatingPointModeGuard guard;
     if (kind == BoxKind::StartupFailure) {
         // No owner; modal to every window of the program.
+        const std::wstring text = Shown(message, GetActiveWindow());
         MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
         return;
     }
 
     const HWND active = GetActiveWindow();
     const HWND owner = win32::ApplicationWindow();
+    const std::wstring text = Shown(message, active);
     // The box opens on the monitor of the window that is active now; the
     // owner is only the taskbar entry, so it moves there first.
     if (owner && active && active != owner) {

@@ -469,16 +469,62 @@ class Errors(KoerperTest):
                 self.dismissBox(app)
                 self.assertEqual(app.read("Eingabe2")["Eingabe2"], "0")
 
-    def test_long_text_is_shown_by_its_ends(self):
-        text = "7" * 300 + "x" + "8" * 299
+    def assertShownByItsEnds(self, box, message):
+        shown = box["text"]
+        self.assertIn(" … ", shown)
+        head, tail = shown.split(" … ", 1)
+        # As much of the start as of the end, each more than a little.
+        self.assertEqual(len(head), len(tail))
+        self.assertGreater(len(head), 40)
+        self.assertTrue(message.startswith(head))
+        self.assertTrue(message.endswith(tail))
+        x, y, width, height = box["rect"]
+        self.assertTrue(x >= 0 and y >= 0 and x + width <= 1600 and y + height <= 1000,
+                        "box beyond the screen: %s" % box["rect"])
+
+    def test_long_texts_are_shown_whole_where_they_fit(self):
+        words = " ".join("Wort%d" % (i % 10) for i in range(100))
+        unbroken = "7" * 300 + "x" + "8" * 299
         with self.started() as app:
-            app.fill(Eingabe1=text)
+            for text, whole in ((words, True), (unbroken, False)):
+                with self.subTest(whole=whole):
+                    app.fill(Eingabe1=text)
+                    app.key("alt+w")
+                    box = app.program.wait_box()
+                    if whole:
+                        self.assertEqual(box["text"], NOT_A_NUMBER % text)
+                    else:
+                        self.assertShownByItsEnds(box, NOT_A_NUMBER % text)
+                    self.dismissBox(app)
+                    self.assertFields(app, Eingabe1=text)
+
+    def test_pasted_text_beyond_the_box_is_shown_by_its_ends(self):
+        # A field has no length limit of its own; the box shows the
+        # message's start and end rather than laying out all of it. (A
+        # mebibyte does not cross Wine's clipboard bridge from X; the
+        # backend's own test shows the box for one.)
+        text = "1" * 32768 + "x" + "2" * 32767
+        with self.started() as app:
+            holder = subprocess.Popen(
+                ["xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-quiet"],
+                env=self.session.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)
+            try:
+                holder.stdin.write(text.encode())
+                holder.stdin.close()
+                time.sleep(SETTLE)
+                app.click("Eingabe1")
+                app.key("End", "shift+Home", "ctrl+v")
+                self.assertTrue(wait_until(
+                    lambda: len(app.read("Eingabe1")["Eingabe1"]) == len(text), 60),
+                    "the pasted text did not arrive whole")
+            finally:
+                holder.kill()
+                holder.wait()
             app.key("alt+w")
-            box = app.program.wait_box()
-            message = NOT_A_NUMBER % text
-            self.assertEqual(box["text"], message[:200] + " … " + message[-100:])
+            self.assertShownByItsEnds(app.program.wait_box(timeout=60), NOT_A_NUMBER % text)
             self.dismissBox(app)
-            self.assertFields(app, Eingabe1=text)
+            self.assertTrue(app.program.running())
 
 
 class Locale(KoerperTest):

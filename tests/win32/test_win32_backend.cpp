@@ -13,7 +13,10 @@
 
 #include <xmmintrin.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -46,7 +49,7 @@ int WINAPI AskStandIn(LCID locale, LCTYPE type, LPWSTR data, int size)
     return needed;
 }
 
-class Announcement : public ::testing::Test {
+class ApplicationWindow : public ::testing::Test {
   protected:
     void SetUp() override
     {
@@ -79,7 +82,7 @@ class Announcement : public ::testing::Test {
     LCID other_ = 0;
 };
 
-TEST_F(Announcement, SettingsChangedReadsTheSymbolAgainInTheUsersDefaultLocale)
+TEST_F(ApplicationWindow, SettingsChangedReadsTheSymbolAgainInTheUsersDefaultLocale)
 {
     standIn.symbol = L"#";
     SendMessageW(window_, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"intl"));
@@ -91,7 +94,7 @@ TEST_F(Announcement, SettingsChangedReadsTheSymbolAgainInTheUsersDefaultLocale)
     EXPECT_EQ(standIn.sizes[0], 2);
 }
 
-TEST_F(Announcement, TaskbarCreatedReadsTheSymbolAgain)
+TEST_F(ApplicationWindow, TaskbarCreatedReadsTheSymbolAgain)
 {
     standIn.symbol = L";";
     Announce(RegisterWindowMessageW(L"TaskbarCreated"));
@@ -99,7 +102,7 @@ TEST_F(Announcement, TaskbarCreatedReadsTheSymbolAgain)
     EXPECT_EQ(GetThreadLocale(), GetUserDefaultLCID());
 }
 
-TEST_F(Announcement, SymbolThatDoesNotFitOrIsMissingGivesFullStop)
+TEST_F(ApplicationWindow, SymbolThatDoesNotFitOrIsMissingGivesFullStop)
 {
     for (const bool available : {true, false}) {
         DecimalSeparator = u',';
@@ -110,7 +113,7 @@ TEST_F(Announcement, SymbolThatDoesNotFitOrIsMissingGivesFullStop)
     }
 }
 
-TEST_F(Announcement, OtherMessagesLeaveTheSymbolAlone)
+TEST_F(ApplicationWindow, OtherMessagesLeaveTheSymbolAlone)
 {
     standIn.symbol = L"#";
     DecimalSeparator = u',';
@@ -173,6 +176,130 @@ TEST(FloatingPointMode, InForceAfterAWindowIsCreated)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(ModeInForce());
     DestroyWindow(window);
+}
+
+// Reads the text of the message box that the given thread opens, then
+// presses its OK button, as a user would.
+class BoxWatcher {
+  public:
+    explicit BoxWatcher(DWORD thread)
+        : watcher_([this, thread] {
+              const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+              while (std::chrono::steady_clock::now() < end) {
+                  HWND box = nullptr;
+                  EnumThreadWindows(thread, &FindBox, reinterpret_cast<LPARAM>(&box));
+                  if (box) {
+                      const HWND item = GetDlgItem(box, 0xFFFF);
+                      std::wstring read(static_cast<std::size_t>(GetWindowTextLengthW(item)) + 1,
+                                        L'\0');
+                      read.resize(static_cast<std::size_t>(
+                          GetWindowTextW(item, read.data(), static_cast<int>(read.size()))));
+                      text_ = read;
+                      owner_ = GetWindow(box, GW_OWNER);
+                      GetWindowRect(box, &box_);
+                      PostMessageW(box, WM_COMMAND, IDOK, 0);
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+          })
+    {
+    }
+    ~BoxWatcher()
+    {
+        if (watcher_.joinable())
+            watcher_.join();
+    }
+    BoxWatcher(const BoxWatcher&) = delete;
+    BoxWatcher& operator=(const BoxWatcher&) = delete;
+    std::wstring Text()
+    {
+        if (watcher_.joinable())
+            watcher_.join();
+        return text_;
+    }
+    HWND Owner() const { return owner_; }
+    RECT Box() const { return box_; }
+
+  private:
+    static BOOL CALLBACK FindBox(HWND window, LPARAM found)
+    {
+        wchar_t name[16] = {};
+        GetClassNameW(window, name, 16);
+        if (std::wstring_view(name) == L"#32770" && IsWindowVisible(window)) {
+            *reinterpret_cast<HWND*>(found) = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    std::wstring text_;
+    HWND owner_ = nullptr;
+    RECT box_{};
+    std::thread watcher_;
+};
+
+struct Shown {
+    std::wstring text;
+    HWND owner = nullptr;
+    RECT box{};
+    long long milliseconds = 0;
+};
+
+Shown ShowAndAnswer(const std::u16string& message)
+{
+    Shown shown;
+    const auto started = std::chrono::steady_clock::now();
+    {
+        BoxWatcher watcher(GetCurrentThreadId());
+        platform::ShowErrorBox(u"Koerper", message, platform::BoxKind::ApplicationError);
+        shown.text = watcher.Text();
+        shown.owner = watcher.Owner();
+        shown.box = watcher.Box();
+    }
+    shown.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - started)
+                             .count();
+    return shown;
+}
+
+std::wstring WideOf(std::u16string_view text)
+{
+    return {reinterpret_cast<const wchar_t*>(text.data()), text.size()};
+}
+
+TEST_F(ApplicationWindow, AMessageThatFitsIsShownWhole)
+{
+    std::u16string words;
+    for (int i = 0; i < 150; ++i)
+        words += u"Wort" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u" ";
+    const std::u16string message = u"'" + words + u"' ist kein gültiger Gleitkommawert.";
+    const Shown shown = ShowAndAnswer(message);
+    EXPECT_EQ(shown.text, WideOf(message));
+    EXPECT_EQ(shown.owner, window_);
+}
+
+TEST_F(ApplicationWindow, AMebibyteMessageIsShownByItsEndsWithinTheScreen)
+{
+    const std::u16string message = u"'" + std::u16string(512 * 1024, u'1') + u"x" +
+                                   std::u16string(512 * 1024, u'2') +
+                                   u"' ist kein gültiger Gleitkommawert.";
+    const Shown shown = ShowAndAnswer(message);
+    std::printf("1 MiB message: box shown and answered after %lld ms\n", shown.milliseconds);
+    const std::wstring whole = WideOf(message);
+    const std::size_t gap = shown.text.find(L" … ");
+    ASSERT_NE(gap, std::wstring::npos);
+    const std::size_t tail = shown.text.size() - gap - 3;
+    // The same number of characters from the start and from the end.
+    EXPECT_EQ(gap, tail);
+    EXPECT_GT(gap, 40U);
+    EXPECT_EQ(shown.text.substr(0, gap), whole.substr(0, gap));
+    EXPECT_EQ(shown.text.substr(gap + 3), whole.substr(whole.size() - tail));
+    // No part of the box lies off the screen.
+    EXPECT_GE(shown.box.left, 0);
+    EXPECT_LE(shown.box.right, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+    EXPECT_GE(shown.box.top, 0);
+    EXPECT_LE(shown.box.bottom, GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    EXPECT_EQ(shown.owner, window_);
 }
 
 TEST(SystemRules, TitleFromTheModulePathWithBackslashes)
