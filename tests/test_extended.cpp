@@ -347,9 +347,18 @@ Result ReferenceArithmetic(Op op, Extended a, Extended b)
     case Op::Divide:
         r = x / y;
         break;
-    case Op::Sqrt:
+    case Op::Sqrt: {
+#ifdef _WIN32
+        // MinGW's sqrtl answers a negative operand itself, without the
+        // unit's invalid-operation flag; the reference is the unit's fsqrt.
+        long double root = x;
+        asm volatile("fsqrt" : "+t"(root));
+        r = root;
+#else
         r = std::sqrt(x);
+#endif
         break;
+    }
     }
     return Result{FromLongDouble(r), 0, X87Faults()};
 }
@@ -361,6 +370,9 @@ Result ReferenceNarrowing(Extended a)
     return Result{Extended{}, narrowed, X87Faults()};
 }
 
+// MinGW has neither strtod_l nor a correct strtold for every text (see
+// RunText).
+#ifndef _WIN32
 locale_t CLocale()
 {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
@@ -380,6 +392,7 @@ Result ReferenceText(const std::string& text)
     }
     return Result{nearest};
 }
+#endif
 
 #endif
 
@@ -544,7 +557,10 @@ void RunNarrowing(Tally& tally, Extended a)
 void RunText(Tally& tally, const std::string& text)
 {
     std::optional<Result> reference;
-#ifdef KOERPER_X86
+    // MinGW's strtold misreads some long and subnormal texts, so only the
+    // Linux build compares with the C library; the digest below still holds
+    // both builds to the same bits.
+#if defined(KOERPER_X86) && !defined(_WIN32)
     reference = ReferenceText(text);
 #endif
     Check(tally, OursText(text), reference, "text \"" + text.substr(0, 120) + "\"");
