@@ -407,6 +407,7 @@ long double ReadLongDouble(const std::string& text)
     }
     return Result{nearest};
 }
+#endif
 
 #endif
 
