@@ -407,7 +407,6 @@ long double ReadLongDouble(const std::string& text)
     }
     return Result{nearest};
 }
-#endif
 
 #endif
 
