@@ -46,7 +46,7 @@ namespace {
 // Repeats could otherwise build texts of gigabytes from a short input.
 constexpr std::size_t kMaxUnits = std::size_t{1} << 14;
 
-enum class Solid { Zylinder, Kegel, Wuerfel };
+using testsupport::Solid;
 
 struct Input {
     char16_t separator = u',';
@@ -506,38 +506,10 @@ void Estimates(Solid solid, Estimate& surface, Estimate& volume)
     }
 }
 
-// The formulas as the x87 unit evaluates them in the program's mode, each
-// result rounded to double by it: the bits the core must store.
+// The formulas as the x87 unit evaluates them in the program's mode.
 void X87Results(Solid solid, double& surface, double& volume)
 {
-    const long double pi = 0xC.90FDAA22168C235p-2L;
-    const long double d = Durchmesser;
-    const long double h = Hoehe;
-    const long double a = Laenge;
-    const long double two = 2.0F;
-    const long double three = 3.0F;
-    const long double four = 4.0F;
-    const long double six = 6.0F;
-    volatile double o = 0;
-    volatile double v = 0;
-    switch (solid) {
-    case Solid::Zylinder:
-        o = static_cast<double>(((pi * d) * h) + (((pi * d) * d) / two));
-        v = static_cast<double>((((pi * d) * d) / four) * h);
-        break;
-    case Solid::Kegel: {
-        const long double s = std::sqrt(((d * d) / four) + (h * h));
-        o = static_cast<double>(((s * (pi * d)) / two) + (((pi * d) * d) / four));
-        v = static_cast<double>(((((pi * d) * d) / four) * h) / three);
-        break;
-    }
-    case Solid::Wuerfel:
-        o = static_cast<double>((six * a) * a);
-        v = static_cast<double>((a * a) * a);
-        break;
-    }
-    surface = o;
-    volume = v;
+    testsupport::X87Formulas(solid, Durchmesser, Hoehe, Laenge, surface, volume);
 }
 
 bool CanFit(const Estimate& e)

@@ -7,6 +7,7 @@
 #include "Extended.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +98,43 @@ inline Extended FromLongDouble(long double v)
 
 #else
 #error "the tests need long double in the x87 format or in binary128"
+#endif
+
+enum class Solid { Zylinder, Kegel, Wuerfel };
+
+#if defined(__x86_64__) || defined(__i386__)
+// The formulas with the core's brackets on the x87 unit, in the mode that is
+// loaded, each result rounded to double by the unit: the bits the core must
+// store.
+inline void X87Formulas(Solid solid, long double d, long double h, long double a, double& surface,
+                        double& volume)
+{
+    const long double pi = 0xC.90FDAA22168C235p-2L;
+    const long double two = 2.0F;
+    const long double three = 3.0F;
+    const long double four = 4.0F;
+    const long double six = 6.0F;
+    volatile double o = 0;
+    volatile double v = 0;
+    switch (solid) {
+    case Solid::Zylinder:
+        o = static_cast<double>(((pi * d) * h) + (((pi * d) * d) / two));
+        v = static_cast<double>((((pi * d) * d) / four) * h);
+        break;
+    case Solid::Kegel: {
+        const long double s = std::sqrt(((d * d) / four) + (h * h));
+        o = static_cast<double>(((s * (pi * d)) / two) + (((pi * d) * d) / four));
+        v = static_cast<double>(((((pi * d) * d) / four) * h) / three);
+        break;
+    }
+    case Solid::Wuerfel:
+        o = static_cast<double>((six * a) * a);
+        v = static_cast<double>((a * a) * a);
+        break;
+    }
+    surface = o;
+    volume = v;
+}
 #endif
 
 // An expected number in a table: an Extended, or a long double literal that

@@ -709,7 +709,7 @@ TEST(ExtendedProperty, SameBitsAsTheX87Unit)
 // ---------------------------------------------------------------------------
 // The formulas as a whole, with their stores
 
-enum class Solid { Zylinder, Kegel, Wuerfel };
+using testsupport::Solid;
 
 // What a computation leaves behind: both results, and which store failed
 // (0 none, 1 the surface, 2 the volume).
@@ -753,32 +753,9 @@ Outcome OursComputed(Solid solid, double x, double y)
 Outcome ReferenceComputed(Solid solid, double x, double y)
 {
     fpmode::Install();
-    const long double pi = 0xC.90FDAA22168C235p-2L;
-    const long double d = x;
-    const long double h = y;
-    const long double a = x;
-    const long double two = 2.0F;
-    const long double three = 3.0F;
-    const long double four = 4.0F;
-    const long double six = 6.0F;
-    volatile double o = 0;
-    volatile double v = 0;
-    switch (solid) {
-    case Solid::Zylinder:
-        o = static_cast<double>(((pi * d) * h) + (((pi * d) * d) / two));
-        v = static_cast<double>((((pi * d) * d) / four) * h);
-        break;
-    case Solid::Kegel: {
-        const long double s = std::sqrt(((d * d) / four) + (h * h));
-        o = static_cast<double>(((s * (pi * d)) / two) + (((pi * d) * d) / four));
-        v = static_cast<double>(((((pi * d) * d) / four) * h) / three);
-        break;
-    }
-    case Solid::Wuerfel:
-        o = static_cast<double>((six * a) * a);
-        v = static_cast<double>((a * a) * a);
-        break;
-    }
+    double o = 0;
+    double v = 0;
+    testsupport::X87Formulas(solid, x, y, x, o, v);
     if (std::isinf(o))
         return Outcome{kUntouched, kUntouched, 1};
     if (std::isinf(v))
