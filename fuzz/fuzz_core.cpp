@@ -556,17 +556,7 @@ void Compute(Solid solid, const Input& input, std::u16string_view text)
 
     bool overflow = false;
     try {
-        switch (solid) {
-        case Solid::Zylinder:
-            BerechneZylinder();
-            break;
-        case Solid::Kegel:
-            BerechneKegel();
-            break;
-        case Solid::Wuerfel:
-            BerechneWuerfel();
-            break;
-        }
+        testsupport::Berechne(solid);
     } catch (const EOverflow& error) {
         CheckOverflowError(error, text);
         overflow = true;

@@ -5,6 +5,7 @@
 // holds every Extended, exact to long double and rounded once from it.
 
 #include "Extended.h"
+#include "Formeln.h"
 
 #include <cfloat>
 #include <cmath>
@@ -101,6 +102,22 @@ inline Extended FromLongDouble(long double v)
 #endif
 
 enum class Solid { Zylinder, Kegel, Wuerfel };
+
+// Runs the core's formula of a solid on the stored inputs.
+inline void Berechne(Solid solid)
+{
+    switch (solid) {
+    case Solid::Zylinder:
+        BerechneZylinder();
+        break;
+    case Solid::Kegel:
+        BerechneKegel();
+        break;
+    case Solid::Wuerfel:
+        BerechneWuerfel();
+        break;
+    }
+}
 
 #if defined(__x86_64__) || defined(__i386__)
 // The formulas with the core's brackets on the x87 unit, in the mode that is

@@ -728,17 +728,7 @@ Outcome OursComputed(Solid solid, double x, double y)
     SpeichereEingabe(Hoehe, y);
     Outcome out{0, 0, 0};
     try {
-        switch (solid) {
-        case Solid::Zylinder:
-            BerechneZylinder();
-            break;
-        case Solid::Kegel:
-            BerechneKegel();
-            break;
-        case Solid::Wuerfel:
-            BerechneWuerfel();
-            break;
-        }
+        testsupport::Berechne(solid);
     } catch (const EOverflow&) {
         out.failedStore = Oberflaeche == kUntouched ? 1 : 2;
     }
