@@ -62,14 +62,13 @@ void Register(const wchar_t* name, WNDPROC procedure)
     RegisterClassExW(&windowClass);
 }
 
-HWND Child(HWND parent, DWORD exStyle, const wchar_t* cls, const wchar_t* text, DWORD style,
-           int x, int y, int width, int height, HFONT font)
+HWND Child(HWND parent, DWORD exStyle, const wchar_t* cls, const wchar_t* text, DWORD style, int x,
+           int y, int width, int height, HFONT font)
 {
     static int id = 0;
-    const HWND child =
-        CreateWindowExW(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, width, height,
-                        parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(++id)), instance,
-                        nullptr);
+    const HWND child = CreateWindowExW(
+        exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(++id)), instance, nullptr);
     SetWindowLongPtrW(child, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(font));
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return child;
