@@ -32,6 +32,8 @@ bench)
   # benchmark waits for the server through xcb.
   packages+=(libbenchmark-dev xvfb xdotool x11-utils python3 galculator speedcrunch
              libx11-dev libxdamage-dev libxcb1-dev)
+  # The Windows program and its Win32 floor, cross-built and run under Wine.
+  packages+=(g++-mingw-w64-x86-64-posix wine64 fonts-wine)
   ;;
 *)
   echo "usage: $0 [run|test|fuzz|bench]" >&2
