@@ -114,6 +114,11 @@ LRESULT CALLBACK ControlProcedure(HWND window, UINT message, WPARAM wParam, LPAR
         return DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_SETFOCUS)
         control->form_.NoteFocus(window);
+    if (message == WM_GETOBJECT)
+        if (const LRESULT answer = win32::AnswerGetObject(
+                window, wParam, lParam,
+                [](HWND w) -> win32::AccessibleAnswers* { return Win32Control::Of(w); }))
+            return answer;
     LRESULT result = 0;
     if (control->Handle(message, wParam, lParam, result))
         return result;
@@ -148,6 +153,11 @@ LRESULT Win32Control::CallOriginal(UINT message, WPARAM wParam, LPARAM lParam)
 bool Win32Control::Handle(UINT, WPARAM, LPARAM, LRESULT&)
 {
     return false;
+}
+
+std::u16string Win32Control::AccessibleName() const
+{
+    return describedName_ ? std::u16string(describedName_) : StripAccelerator(Text());
 }
 
 Win32Control* Win32Control::Of(HWND window)
@@ -189,12 +199,14 @@ Extent Win32Control::MeasureText(std::u16string_view text) const
 Win32Label::Win32Label(TControl& control, Win32Form& form, HFONT font)
     : Win32Control(control, form, MakeChild(form, 0, L"STATIC", SS_LEFT), font)
 {
+    Subclass();
 }
 
 void Win32Label::SetText(std::u16string_view text)
 {
     text_ = text;
     SetWindowTextW(window_, Wide(text).c_str());
+    win32::AnnounceNameChange(window_);
 }
 
 Win32Panel::Win32Panel(TControl& control, Win32Form& form, HFONT font)
@@ -209,6 +221,7 @@ void Win32Panel::SetText(std::u16string_view text)
     text_ = text;
     SetWindowTextW(window_, Wide(text).c_str());
     InvalidateRect(window_, nullptr, TRUE);
+    win32::AnnounceNameChange(window_);
 }
 
 bool Win32Panel::Handle(UINT message, WPARAM, LPARAM, LRESULT& result)
@@ -264,6 +277,7 @@ Win32Edit::Win32Edit(TControl& control, Win32Form& form, HFONT font)
 void Win32Edit::SetText(std::u16string_view text)
 {
     SetWindowTextW(window_, Wide(text).c_str());
+    win32::AnnounceValueChange(window_);
 }
 
 std::u16string Win32Edit::Text() const
@@ -292,6 +306,23 @@ void Win32BitBtn::SetText(std::u16string_view text)
     text_ = text;
     SetWindowTextW(window_, Wide(text).c_str());
     InvalidateRect(window_, nullptr, FALSE);
+    win32::AnnounceNameChange(window_);
+}
+
+std::u16string Win32BitBtn::AccessibleShortcut() const
+{
+    // As the system's own buttons say it: "Alt+" and the letter in capitals.
+    wchar_t letter = static_cast<wchar_t>(AcceleratorOf(text_));
+    if (!letter)
+        return {};
+    CharUpperBuffW(&letter, 1);
+    return u"Alt+" + std::u16string(1, static_cast<char16_t>(letter));
+}
+
+bool Win32BitBtn::DoDefaultAction()
+{
+    // Pressed once the reader's call has returned, as by a click.
+    return PostMessageW(window_, BM_CLICK, 0, 0);
 }
 
 bool Win32BitBtn::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "Form.h"
+#include "Win32Accessible.h"
 
 #include <windows.h>
+
+#include <oleacc.h>
 
 class Win32Form;
 
@@ -11,7 +14,8 @@ class Win32Form;
 HFONT FontFor(const FontSpec& spec);
 
 // What every control's native side does the same way on a child window.
-class Win32Control : public ControlPeer {
+// Each answers screen readers with its own name and role.
+class Win32Control : public ControlPeer, public win32::AccessibleAnswers {
   public:
     Win32Control(TControl& control, Win32Form& form, HWND window, HFONT font);
     ~Win32Control() override;
@@ -26,6 +30,11 @@ class Win32Control : public ControlPeer {
     HWND Window() const { return window_; }
     HFONT Font() const { return font_; }
     static Win32Control* Of(HWND window);
+
+    // The name the window's description gives, where the control has no
+    // caption to be named by.
+    void SetDescribedName(const char16_t* name) { describedName_ = name; }
+    std::u16string AccessibleName() const override;
 
   protected:
     // Messages for the control, before its class sees them; true when
@@ -42,6 +51,7 @@ class Win32Control : public ControlPeer {
     friend LRESULT CALLBACK ControlProcedure(HWND, UINT, WPARAM, LPARAM);
     HFONT font_;
     WNDPROC original_ = nullptr;
+    const char16_t* describedName_ = nullptr;
 };
 
 class Win32Label : public Win32Control {
@@ -49,6 +59,7 @@ class Win32Label : public Win32Control {
     Win32Label(TControl& control, Win32Form& form, HFONT font);
     void SetText(std::u16string_view text) override;
     std::u16string Text() const override { return text_; }
+    long AccessibleRole() const override { return ROLE_SYSTEM_STATICTEXT; }
 
   private:
     std::u16string text_;
@@ -60,6 +71,7 @@ class Win32Panel : public Win32Control {
     Win32Panel(TControl& control, Win32Form& form, HFONT font);
     void SetText(std::u16string_view text) override;
     std::u16string Text() const override { return text_; }
+    long AccessibleRole() const override { return ROLE_SYSTEM_STATICTEXT; }
 
   protected:
     bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -77,6 +89,8 @@ class Win32Edit : public Win32Control {
     void SetText(std::u16string_view text) override;
     std::u16string Text() const override;
     void SetFocus(FocusReason reason) override;
+    long AccessibleRole() const override { return ROLE_SYSTEM_TEXT; }
+    std::u16string AccessibleValue() const override { return Text(); }
 };
 
 // An owner-drawn push button: its picture left of its caption, the one that
@@ -87,6 +101,9 @@ class Win32BitBtn : public Win32Control {
     void SetText(std::u16string_view text) override;
     std::u16string Text() const override { return text_; }
     void Draw(const DRAWITEMSTRUCT& item) const;
+    long AccessibleRole() const override { return ROLE_SYSTEM_PUSHBUTTON; }
+    std::u16string AccessibleShortcut() const override;
+    bool DoDefaultAction() override;
 
   protected:
     bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

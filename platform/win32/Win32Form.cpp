@@ -133,6 +133,7 @@ Win32Form::CreateControl(TControl& control, const ControlDescription& d, const F
     }
     // Numbered in creation order, so a reader of the windows can tell them apart.
     SetWindowLongPtrW(peer->Window(), GWLP_ID, ++controlCount_);
+    peer->SetDescribedName(d.AccessibleName);
     return peer;
 }
 

@@ -17,14 +17,22 @@
 //   taskbarcreated             broadcasts the taskbar's re-creation
 //   decimal                    LOCALE_SDECIMAL as this process sees it (Wine
 //                              keeps a process's first answer)
+//   acc HWND                   what a screen reader reads of a window's client
+//                              object: name, role, value, shortcut, action
+//   watch                      starts listening for the focus, name and value
+//                              changes that other processes announce
+//   events                     the announcements heard since the last ask
 //   quit
 #include <windows.h>
+
+#include <oleacc.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -263,6 +271,136 @@ std::string Decimal()
     return "{\"decimal\":" + Quote(text) + "}";
 }
 
+// Active Accessibility, as a screen reader asks it -----------------------
+
+std::wstring Take(BSTR text)
+{
+    std::wstring out = text ? std::wstring(text, SysStringLen(text)) : L"";
+    SysFreeString(text);
+    return out;
+}
+
+std::string TextAnswer(HRESULT result, BSTR text)
+{
+    const std::wstring taken = Take(text);
+    return result == S_OK ? Quote(taken) : "null";
+}
+
+std::string Describe(IAccessible* object, long id)
+{
+    VARIANT child{};
+    child.vt = VT_I4;
+    child.lVal = id;
+    BSTR name = nullptr, value = nullptr, shortcut = nullptr, action = nullptr;
+    const HRESULT hasName = object->get_accName(child, &name);
+    const HRESULT hasValue = object->get_accValue(child, &value);
+    const HRESULT hasShortcut = object->get_accKeyboardShortcut(child, &shortcut);
+    const HRESULT hasAction = object->get_accDefaultAction(child, &action);
+    VARIANT role{};
+    long roleId = -1;
+    if (object->get_accRole(child, &role) == S_OK && role.vt == VT_I4)
+        roleId = role.lVal;
+    VariantClear(&role);
+    wchar_t roleText[128] = {};
+    if (roleId >= 0)
+        GetRoleTextW(static_cast<DWORD>(roleId), roleText, 128);
+    HWND window = nullptr;
+    WindowFromAccessibleObject(object, &window);
+    return "{\"hwnd\":" + Handle(window) + ",\"name\":" + TextAnswer(hasName, name) +
+           ",\"role\":" + std::to_string(roleId) + ",\"role_text\":" + Quote(roleText) +
+           ",\"value\":" + TextAnswer(hasValue, value) +
+           ",\"shortcut\":" + TextAnswer(hasShortcut, shortcut) +
+           ",\"action\":" + TextAnswer(hasAction, action) + "}";
+}
+
+void EnterApartment()
+{
+    static const bool entered = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    (void)entered;
+}
+
+IAccessible* ClientObject(HWND window, std::string& error)
+{
+    EnterApartment();
+    IAccessible* object = nullptr;
+    const HRESULT result =
+        AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                   reinterpret_cast<void**>(&object));
+    if (FAILED(result) || !object) {
+        char text[64];
+        std::snprintf(text, sizeof text, "{\"error\":\"no accessible object: %08lx\"}",
+                      static_cast<unsigned long>(result));
+        error = text;
+        return nullptr;
+    }
+    return object;
+}
+
+std::string Accessible(HWND window)
+{
+    std::string error;
+    IAccessible* object = ClientObject(window, error);
+    if (!object)
+        return error;
+    std::string out = Describe(object, CHILDID_SELF);
+    object->Release();
+    return out;
+}
+
+// Announcements of other processes, heard on a thread of their own, which
+// the hook needs to pump messages.
+std::mutex heardLock;
+std::string heard;
+
+void CALLBACK Heard(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
+{
+    const char* kind = event == EVENT_OBJECT_FOCUS         ? "focus"
+                       : event == EVENT_OBJECT_NAMECHANGE  ? "name"
+                       : event == EVENT_OBJECT_VALUECHANGE ? "value"
+                                                           : nullptr;
+    if (!kind)
+        return;
+    const std::lock_guard lock(heardLock);
+    heard += (heard.empty() ? "" : ",") + std::string("{\"event\":\"") + kind +
+             "\",\"hwnd\":" + Handle(window) + ",\"object\":" + std::to_string(object) +
+             ",\"child\":" + std::to_string(child) + "}";
+}
+
+struct Listening {
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool hooked = false;
+};
+
+DWORD WINAPI Listen(LPVOID parameter)
+{
+    auto* listening = static_cast<Listening*>(parameter);
+    const HWINEVENTHOOK hook =
+        SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_VALUECHANGE, nullptr, Heard, 0, 0,
+                        WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    listening->hooked = hook != nullptr;
+    SetEvent(listening->ready);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0)
+        DispatchMessageW(&message);
+    return 0;
+}
+
+std::string Watch()
+{
+    static Listening listening;
+    static const HANDLE thread = CreateThread(nullptr, 0, Listen, &listening, 0, nullptr);
+    WaitForSingleObject(listening.ready, kTimeoutMs);
+    return Ok(thread && listening.hooked);
+}
+
+std::string Events()
+{
+    const std::lock_guard lock(heardLock);
+    std::string out = "{\"events\":[" + heard + "]}";
+    heard.clear();
+    return out;
+}
+
 std::string Run(const std::string& line)
 {
     std::istringstream in(line);
@@ -308,6 +446,15 @@ std::string Run(const std::string& line)
         return Broadcast(RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
     if (command == "decimal")
         return Decimal();
+    if (command == "acc") {
+        unsigned long long window = 0;
+        in >> window;
+        return Accessible(reinterpret_cast<HWND>(window));
+    }
+    if (command == "watch")
+        return Watch();
+    if (command == "events")
+        return Events();
     return "{\"error\":" + Quote(Wide(line)) + "}";
 }
 

@@ -1,0 +1,466 @@
+"""The end-to-end cases of every build, as data.
+
+A row is Case(group, name, step, ...): what the user does and what must be
+seen, in order. Steps are made by the functions below; the runner
+(runner.py) carries them out through a build's driver (driver.py).
+"""
+
+GERMAN = "de_DE.UTF-8"
+NOT_A_NUMBER = "'%s' ist kein gültiger Gleitkommawert."
+OVERFLOW = "Gleitkommaüberlauf."
+START_TEXT = "Durchmesser/Länge"
+# Outer place and size of the main window on a 1600 x 1000 screen.
+WINDOW = [444, 225, 964, 656]
+
+# Every build the table knows; a row without builds= is a case of each.
+BUILDS = ("linux", "windows", "web")
+
+# The desktop each group wants from a driver's open().
+GROUPS = {
+    "Lifecycle": {},
+    "Results": {},
+    "Errors": {},
+    "Locale": {},
+    "Keyboard": {},
+    "WindowManager": {"window_manager": True},
+    "WindowState": {},
+    "Resolution": {"dpi": 192},
+    "Wayland": {"wayland": True},
+}
+
+
+class Case:
+    def __init__(self, group, name, *steps, builds=BUILDS, locale=GERMAN, start=None,
+                 launch=True):
+        assert group in GROUPS, group
+        self.group, self.name, self.steps = group, name, steps
+        self.builds = tuple(builds)
+        self.locale = locale
+        # Extra wishes for the start (args, show, file_name, dpi), see Driver.launch.
+        self.start = start or {}
+        # Without launch the runner starts nothing: the steps do.
+        self.launch = launch
+
+    def needs(self):
+        """The observations and actions the case cannot do without."""
+        needed = set()
+        for step in _flat(self.steps):
+            kind = step[0]
+            if kind in ("see", "check", "steady", "act"):
+                needed.add(step[1])
+            elif kind in ("box", "dismiss", "boxes"):
+                needed.add("boxes")
+            elif kind == "ends":
+                needed.update(("exit code", "window"))
+        return needed
+
+
+def _flat(steps):
+    for step in steps:
+        if step[0] != "maybe":
+            yield step
+
+
+# Doing --------------------------------------------------------------------
+
+def key(*keys):
+    return ("key", keys)
+
+
+def type_(text):
+    return ("type", text)
+
+
+def click(control, count=1):
+    return ("click", control, count)
+
+
+def hold(name):
+    return ("hold", name)
+
+
+def release(name):
+    return ("release", name)
+
+
+def fill(**texts):
+    return ("fill", texts)
+
+
+def paste(field, text):
+    return ("paste", field, text)
+
+
+def act(action, *args):
+    """A build's own action, done by its driver; a build without it skips the case."""
+    return ("act", action, args)
+
+
+def screenshot(name, of="window"):
+    """A picture for people to look at: of "window", "box" or "screen"."""
+    return ("screenshot", name, of)
+
+
+# Seeing -------------------------------------------------------------------
+
+def see(what, expected, *args):
+    """observe(what, *args) becomes expected within the driver's timeout."""
+    return ("see", what, args, expected)
+
+
+def check(what, predicate, *args):
+    """predicate(observe(what, *args)) becomes true; predicate's docstring
+    says what it wants, for the failure message."""
+    return ("check", what, args, predicate)
+
+
+def steady(what, expected, *args):
+    """observe(what, *args) is expected and stays so for the settle time."""
+    return ("steady", what, args, expected)
+
+
+def fields(**texts):
+    return see("fields", texts, *texts)
+
+
+def focus(control):
+    return see("focus", control)
+
+
+def focused_text(text):
+    return see("focused text", text)
+
+
+def running():
+    return see("running", True)
+
+
+def box(text, caption=None):
+    """Exactly one error box, showing text, its caption (the program's
+    name unless given), the button OK and an icon."""
+    return ("box", text, caption)
+
+
+def no_box():
+    """No box opens within the settle time."""
+    return ("boxes", 0)
+
+
+def one_box():
+    """No second box opens within the settle time."""
+    return ("boxes", 1)
+
+
+def dismiss():
+    """Enter closes the box; the program still runs."""
+    return ("dismiss",)
+
+
+def ends(code=0):
+    """The program ends with code and its window is gone."""
+    return ("ends", code)
+
+
+def maybe(step):
+    """A check only where the build can observe it; not a reason to skip."""
+    return ("maybe", step)
+
+
+
+# Shared pieces ------------------------------------------------------------
+
+def to_first_field():
+    """From the start focus (Würfel): Tab, Tab, Tab reaches Eingabe1."""
+    return [key("Tab", "Tab", "Tab"), focus("Eingabe1")]
+
+
+def cube_edge_by_keyboard(text):
+    """Types the edge length with the keyboard only; ends on Würfel."""
+    return [*to_first_field(), type_(text), key("shift+Tab", "shift+Tab", "shift+Tab"),
+            focus("Wuerfel")]
+
+
+def cone_by_keyboard():
+    # Eingabe3 -> Eingabe1 -> Kegel
+    return [*to_first_field(), type_("10"), key("Tab"), focus("Eingabe3"), type_("10"),
+            key("shift+Tab", "shift+Tab"), focus("Kegel")]
+
+
+def results_selected(first, area, volume, height):
+    """After a command: the focus on Eingabe1 with its whole text selected,
+    the results shown, no box."""
+    return [focus("Eingabe1"), focused_text(first), no_box(),
+            # Typing replaces the selected text.
+            type_("9"),
+            fields(AusgabeFlaeche=area, AusgabeVolumen=volume, Eingabe2="0", Eingabe3=height,
+                   Eingabe1="9"),
+            running()]
+
+
+def cube(lang, text, expected):
+    """The cube of one edge text under a locale: the results or a box."""
+    steps = [fill(Eingabe1=text), key("alt+w")]
+    if isinstance(expected, str):
+        steps += [box(expected), dismiss()]
+    else:
+        area, volume = expected
+        steps += [fields(AusgabeFlaeche=area, AusgabeVolumen=volume), no_box()]
+    verdict = "no number" if isinstance(expected, str) else "a number"
+    return Case("Locale", "%s is %s under %s" % (text, verdict, lang), *steps, locale=lang)
+
+
+def closing(name, *steps, builds=BUILDS, group="Lifecycle"):
+    return Case(group, "closing by %s ends with code 0" % name, focus("Wuerfel"), *steps,
+                ends(0), builds=builds)
+
+
+def between(low, high):
+    def predicate(value):
+        return value is not None and low <= value <= high
+    predicate.__doc__ = "from %d to %d" % (low, high)
+    return predicate
+
+
+def scaled_192(width, height):
+    return [(width * 25 + 6) // 13, (height * 25 + 6) // 13]
+
+
+def contains(expected):
+    def predicate(value):
+        return bool(value) and all(value.get(k) == v for k, v in expected.items())
+    predicate.__doc__ = "holding %r" % (expected,)
+    return predicate
+
+
+def contains_text(*parts):
+    def predicate(value):
+        return bool(value) and all(part in value for part in parts)
+    predicate.__doc__ = "a text holding %r" % (parts,)
+    return predicate
+
+
+def sized(width, height):
+    def predicate(window):
+        return bool(window) and window["place"][2:] == [width, height]
+    predicate.__doc__ = "a shown window of %d x %d" % (width, height)
+    return predicate
+
+
+def every(expected):
+    def predicate(values):
+        return bool(values) and all(v == expected for v in values)
+    predicate.__doc__ = "every one %r" % (expected,)
+    return predicate
+
+
+def tab_walk():
+    steps = [focus("Wuerfel")]
+    for stop in ("Zylinder", "Kegel"):
+        steps += [key("Tab"), focus(stop)]
+    # Each field is entered with its text selected: typing replaces it.
+    for stop, text in (("Eingabe1", "10"), ("Eingabe3", "010"), ("Eingabe2", "7"),
+                       ("AusgabeFlaeche", "a"), ("AusgabeVolumen", "b")):
+        steps += [key("Tab"), focus(stop), type_(text), focused_text(text)]
+    # Enter and Escape in a field press nothing.
+    steps += [key("Return", "Escape"), no_box(), focused_text("b"),
+              fields(Eingabe1="10", Eingabe3="010", Eingabe2="7", AusgabeFlaeche="a",
+                     AusgabeVolumen="b")]
+    # On round to Zylinder.
+    steps += [focus("AusgabeVolumen")]
+    for stop in ("Schliessen", "Wiederholen", "Wuerfel", "Zylinder"):
+        steps += [key("Tab"), focus(stop)]
+    steps += [key("Return"), focus("Eingabe1"),
+              fields(AusgabeFlaeche="471,2", AusgabeVolumen="785,4", Eingabe2="0",
+                     Eingabe3="010", Eingabe1="10")]
+    return steps
+
+
+# The cases ----------------------------------------------------------------
+
+CASES = [
+    # Lifecycle
+    Case("Lifecycle", "start shows the window with the focus on Würfel",
+         see("window", {"place": WINDOW, "title": "Form1"}), focus("Wuerfel"),
+         screenshot("Form1"),
+         # Enter presses the focused button: the cube on the start texts.
+         key("Return"), box(NOT_A_NUMBER % START_TEXT), dismiss(), focus("Wuerfel"),
+         key("alt+s"), ends(0)),
+    Case("Lifecycle", "arguments are ignored",
+         see("window", {"place": WINDOW, "title": "Form1"}), key("alt+s"), ends(0),
+         start={"args": ["-platform", "offscreen", "-geometry", "100x100+0+0", "-reverse"]}),
+    Case("Lifecycle", "without a display the program ends with code 1 and one line",
+         check("start without a display", every({"exit code": 1, "lines": 1,
+                                                 "names xvfb-run": True})),
+         builds=("linux",), launch=False),
+    closing("Alt+S", key("alt+s")),
+    closing("Alt+S in a field", click("Eingabe3"), key("alt+s")),
+    closing("a click on Schließen", click("Schliessen")),
+    closing("Enter on Schließen", key("shift+Tab", "shift+Tab"), focus("Schliessen"),
+            key("Return")),
+    closing("Alt+F4", key("alt+F4")),
+    closing("Alt+F4 in a field", click("Eingabe1"), key("alt+F4")),
+    closing("S while a button has the focus", key("s")),
+
+    # Results
+    Case("Results", "cylinder by mouse click",
+         fill(Eingabe1="10", Eingabe3="10"), click("Zylinder"), screenshot("koerper"),
+         *results_selected("10", "471,2", "785,4", "10")),
+    Case("Results", "cone by Alt+K from a field",
+         fill(Eingabe1="10", Eingabe3="10"), key("alt+k"),
+         *results_selected("10", "254,2", "261,8", "10")),
+    Case("Results", "cone by K on a button",
+         *cone_by_keyboard(), key("k"), *results_selected("10", "254,2", "261,8", "10")),
+    Case("Results", "cube 2 by Enter on Würfel",
+         *cube_edge_by_keyboard("2"), key("Return"),
+         *results_selected("2", "24,0", "8,0", "0")),
+    Case("Results", "cube 2200 by Space on Würfel",
+         *cube_edge_by_keyboard("2200"), key("space"),
+         *results_selected("2200", "29040000,0", "1,0648E10", "0")),
+    Case("Results", "cube by Alt+W from a field",
+         fill(Eingabe1="-2", Eingabe3="5"), key("alt+w"),
+         *results_selected("-2", "24,0", "-8,0", "0")),
+    Case("Results", "cylinder by double click",
+         fill(Eingabe1="10", Eingabe3="10"), click("Zylinder", 2),
+         *results_selected("10", "471,2", "785,4", "10")),
+
+    # Errors
+    Case("Errors", "the box blocks the window until dismissed",
+         fill(Eingabe1="10", Eingabe3="10"), click("Zylinder"), fields(AusgabeFlaeche="471,2"),
+         fill(Eingabe1="abc", Eingabe3="xyz"), key("alt+z"), box(NOT_A_NUMBER % "abc"),
+         # Every window of the program but the box takes no input.
+         maybe(see("main window enabled", False)),
+         # None of this may reach the main window while the box is open.
+         click("Zylinder"), key("alt+z", "alt+k"), click("Eingabe1"), type_("5"),
+         one_box(), dismiss(),
+         maybe(see("main window enabled", True)),
+         # The window active before is active again, its focus where it was.
+         focus("Eingabe3"),
+         fields(AusgabeFlaeche="471,2", AusgabeVolumen="785,4", Eingabe1="abc", Eingabe3="xyz",
+                Eingabe2="0"),
+         fill(Eingabe1="2"), key("alt+w"), fields(AusgabeFlaeche="24,0", AusgabeVolumen="8,0"),
+         no_box()),
+    Case("Errors", "an overflow keeps the old results",
+         fill(Eingabe1="2"), key("alt+w"), fields(AusgabeFlaeche="24,0"),
+         fill(Eingabe1="1E103", Eingabe3="5", Eingabe2="7"), key("alt+w"), box(OVERFLOW),
+         dismiss(),
+         # The cube wrote its zeros before it failed.
+         fields(AusgabeFlaeche="24,0", AusgabeVolumen="8,0", Eingabe1="1E103", Eingabe3="0",
+                Eingabe2="0"),
+         fill(Eingabe1="3"), key("alt+w"), fields(AusgabeFlaeche="54,0", AusgabeVolumen="27,0")),
+    *[Case("Errors", "bad input: " + label, fill(**texts), key(command), box(message), dismiss(),
+           fields(Eingabe2="0"))
+      for label, texts, command, message in (
+          ("only the first bad field is named", dict(Eingabe1="abc", Eingabe3="xyz"), "alt+z",
+           NOT_A_NUMBER % "abc"),
+          ("empty height", dict(Eingabe1="10", Eingabe3=""), "alt+k", NOT_A_NUMBER % ""),
+          ("diameter beyond double", dict(Eingabe1="1E400", Eingabe3=""), "alt+z", OVERFLOW),
+          ("exponent too long", dict(Eingabe1="1E5000"), "alt+w", NOT_A_NUMBER % "1E5000"),
+          ("blank inside", dict(Eingabe1="1 0"), "alt+w", NOT_A_NUMBER % "1 0"),
+          ("umlauts kept", dict(Eingabe1="Höhe"), "alt+w", NOT_A_NUMBER % "Höhe"),
+      )],
+
+    *[Case("Errors", "a long message is shown whole and copied whole: " + label,
+           paste("Eingabe1", text), focused_text(text), key("alt+w"), box(NOT_A_NUMBER % text),
+           # Wider than half the screen, no wider than two thirds.
+           check("box width", between(1600 // 2 + 1, 1600 * 2 // 3)),
+           screenshot("box-%d" % len(NOT_A_NUMBER % text), of="box"),
+           see("box copy", NOT_A_NUMBER % text), dismiss(), builds=("linux",))
+      for label, text in (("600 characters without a blank", "7" * 599 + "x"),
+                          ("5,000 characters",
+                           ("Zylinder Kegel Würfel " * 200)[:4000] + "1" * 964))],
+
+    # Locale
+    *[cube(lang, text, expected) for lang, text, expected in (
+        (GERMAN, "2,5", ("37,5", "15,6")),
+        (GERMAN, "2.5", NOT_A_NUMBER % "2.5"),
+        ("en_US.UTF-8", "2.5", ("37.5", "15.6")),
+        ("en_US.UTF-8", "2,5", NOT_A_NUMBER % "2,5"),
+        ("C.UTF-8", "2.5", ("37.5", "15.6")),
+        ("C", "2.5", ("37.5", "15.6")),
+        ("C", "2,5", NOT_A_NUMBER % "2,5"),
+    )],
+    *[Case("Locale", "cylinder under " + lang, fill(Eingabe1="10", Eingabe3="10"), key("alt+z"),
+           fields(AusgabeFlaeche="471.2", AusgabeVolumen="785.4"), locale=lang)
+      for lang in ("en_US.UTF-8", "C")],
+    *[Case("Locale", "the menu of a field is German under " + lang,
+           see("menu", ["Rückgängig", "Wiederherstellen", "Ausschneiden", "Kopieren", "Einfügen",
+                        "Löschen", "Alles auswählen"], "Eingabe1"),
+           *([screenshot("field-menu", of="screen")] if lang == GERMAN else []),
+           key("Escape"), focused_text(START_TEXT), locale=lang)
+      for lang in (GERMAN, "en_US.UTF-8")],
+
+    # Keyboard
+    Case("Keyboard", "Tab walks all stops in order", *tab_walk()),
+    Case("Keyboard", "Shift+Tab walks back and W never resets",
+         fill(Eingabe3="5", Eingabe1="10"),
+         *[s for stop in ("Kegel", "Zylinder", "Wuerfel", "Wiederholen")
+           for s in (key("shift+Tab"), focus(stop))],
+         # W on the reset button's focus is still the cube's letter.
+         key("w"), focus("Eingabe1"),
+         fields(AusgabeFlaeche="600,0", AusgabeVolumen="1000,0", Eingabe1="10", Eingabe3="0",
+                Eingabe2="0"),
+         # The same way back reaches the reset button, which Enter presses.
+         click("Eingabe1"), key(*["shift+Tab"] * 4), focus("Wiederholen"), key("Return"),
+         focus("Eingabe1"), focused_text(START_TEXT),
+         fields(Eingabe2="Breite", Eingabe3="", AusgabeFlaeche="", AusgabeVolumen="")),
+    Case("Keyboard", "Space presses on release",
+         *to_first_field(), type_("2"), key("shift+Tab", "shift+Tab", "shift+Tab"),
+         focus("Wuerfel"), hold("space"), steady("focus", "Wuerfel"),
+         maybe(see("fields", {"AusgabeFlaeche": ""}, "AusgabeFlaeche")),
+         release("space"), focus("Eingabe1"), fields(AusgabeFlaeche="24,0", AusgabeVolumen="8,0")),
+    Case("Keyboard", "modified Enter, Escape and Ctrl+Tab do nothing",
+         # One at a time: a box opened by one key could be closed by the next.
+         *[s for k in ("Escape", "shift+Return", "ctrl+Return", "alt+Return", "ctrl+Tab")
+           for s in (key(k), no_box(), running(), focus("Wuerfel"))],
+         # The focus was on a button all along: plain Enter presses it.
+         key("Return"), box(NOT_A_NUMBER % START_TEXT)),
+    Case("Keyboard", "arrow keys also stop at panels",
+         key("Left"), focus("Panel1"), key("Tab"), focus("Wuerfel"), key("Right"),
+         focus("Zylinder"), fill(Eingabe1="10"),
+         # Eingabe1 back to Schließen, then right onto the prompt panel.
+         key(*["shift+Tab"] * 5), focus("Schliessen"), key("Right"), focus("PanelEingabe"),
+         running(), key("Tab"), focus("Wiederholen"), key("Return"), focus("Eingabe1"),
+         focused_text(START_TEXT)),
+    Case("Keyboard", "a click into a field places the caret without selecting",
+         click("Eingabe1"), focus("Eingabe1"), type_("x"),
+         check("focused text", lambda text: text != "x" and text.replace("x", "", 1) == START_TEXT
+               and "x" in text)),
+    Case("Keyboard", "plain letters in a field are text",
+         fill(Eingabe1="10", Eingabe3="10"), key("End"), type_("zkws"), focused_text("10zkws"),
+         running(), no_box(), fields(Eingabe1="10", Eingabe2="Breite", AusgabeFlaeche="")),
+
+    # WindowManager: the frame and close box a desktop draws around the window.
+    Case("WindowManager", "the outer place includes the frame",
+         see("frame", {"outer": WINDOW, "title bar": True})),
+    Case("WindowManager", "the close box ends with code 0",
+         see("frame", {"outer": WINDOW, "title bar": True}), act("close box"), ends(0)),
+
+    # Resolution: a screen of 192 dpi. The window keeps its stored place and
+    # size, the controls grow by the height of "0" in the window's font (25
+    # px here for 13 at 96 dpi), and scroll bars show what no longer fits.
+    Case("Resolution", "at 192 dpi the window stays and the controls scale",
+         see("window", {"place": WINDOW, "title": "Form1"}), screenshot("resolution-192"),
+         check("sizes", contains({START_TEXT: scaled_192(153, 28), "Würfel": scaled_192(113, 41),
+                                  "Schließen": scaled_192(169, 33)})),
+         see("scroll bars", 2),
+         # The keyboard reaches every control; each is scrolled into view.
+         key("Tab", "Tab", "Tab"), type_("2"), key("alt+w"), key("Tab", "Tab", "Tab"),
+         focused_text("24,0"), key("Tab"), focused_text("8,0"),
+         screenshot("resolution-192-scrolled"), builds=("linux",)),
+
+    # Wayland: a session that offers X11 through XWayland. The window is an
+    # X11 client there, so that it can ask for its stored place; the
+    # compositor has no keyboard or mouse, so commands go by AT-SPI.
+    Case("Wayland", "the window is an X11 window that asks for its place",
+         check("size hints", contains_text("specified location: 444, 225",
+                                           "specified size: 964 by 656")),
+         check("window", sized(964, 656)),
+         act("command by AT-SPI", "text", START_TEXT, "2"),
+         act("command by AT-SPI", "push button", "Würfel", "press"),
+         see("text via AT-SPI", "24,0", "Oberfläche"), see("text via AT-SPI", "8,0", "Volumen"),
+         builds=("linux",)),
+    Case("Wayland", "a platform the user chose is kept",
+         see("start as a Wayland client", {"runs": True, "on the accessibility bus": True,
+                                           "X window": False}),
+         builds=("linux",), launch=False),
+]

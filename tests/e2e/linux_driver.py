@@ -1,0 +1,330 @@
+"""The Linux build's driver for the case table: the Qt program in an Xvfb of
+its own (under openbox, or in weston through XWayland, where a group asks),
+driven by xdotool, read back through AT-SPI, the clipboard and the X tools.
+"""
+
+import os
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cases"))
+
+import atspi  # noqa: E402
+import driver  # noqa: E402
+import harness  # noqa: E402
+from harness import App, Desktop, wait_until  # noqa: E402
+
+SCREEN_WIDTH = 1600
+MENU_EVENT = ("object:state-changed:showing", "org.a11y.atspi.Event.Object", "StateChanged")
+
+
+class LinuxDriver(driver.Driver):
+    build = "linux"
+    timeout = harness.TIMEOUT
+    settle = harness.SETTLE
+
+    def __init__(self, exe, artifacts, require_atspi=False):
+        self.exe, self.artifacts, self.require_atspi = exe, artifacts, require_atspi
+        self.desktop = None
+        self.wishes = {}
+
+    def open(self, dpi=None, window_manager=False, wayland=False):
+        self.wishes = dict(dpi=dpi, window_manager=window_manager, wayland=wayland)
+        if wayland:
+            self.desktop = harness.WestonDesktop()
+        else:
+            self.desktop = Desktop(window_manager=window_manager, dpi=dpi)
+        self.desktop.start()
+        if not self.desktop.a11y:
+            message = "AT-SPI: %s" % self.desktop.a11y_problem
+            if self.require_atspi:
+                raise harness.HarnessError(message)
+            print(message, file=sys.stderr)
+        else:
+            self.desktop.a11y.listen(*MENU_EVENT)
+        os.makedirs(self.artifacts, exist_ok=True)
+
+    def close(self):
+        if self.desktop:
+            self.desktop.stop()
+            self.desktop = None
+
+    def cannot(self):
+        cannot = {"main window enabled": "a Qt box blocks the window without disabling it"}
+        if not self.desktop.a11y:
+            why = "no accessibility bus: " + str(self.desktop.a11y_problem)
+            for what in ("focus", "boxes", "menu", "sizes", "scroll bars", "text via AT-SPI",
+                         "command by AT-SPI", "start as a Wayland client"):
+                cannot[what] = why
+        if not self.wishes["window_manager"]:
+            for what in ("frame", "close box"):
+                cannot[what] = "no window manager draws a frame in this group"
+        return cannot
+
+    def launch(self, locale="de_DE.UTF-8", args=()):
+        log = os.path.join(self.desktop.workdir, "koerper.log")
+        app = App(self.desktop, self.exe, locale, log, args)
+        program = LinuxProgram(self, app)
+        try:
+            app.wait_for_window()
+            app.focus()
+        except BaseException:
+            program.stop()
+            raise
+        return program
+
+    def observe(self, what, *args):
+        if what == "start without a display":
+            return self._start_without_display()
+        if what == "start as a Wayland client":
+            return self._start_as_wayland_client()
+        raise NotImplementedError(what)
+
+    def _start_without_display(self):
+        """For each way of lacking a display: the exit code, the number of
+        lines said and whether they name xvfb-run."""
+        bare = {k: v for k, v in self.desktop.env.items()
+                if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
+        outcomes = []
+        for display, wayland in ((None, None), (":9999", None), (None, "koerper-nothing"),
+                                 (":9999", "koerper-nothing")):
+            env = dict(bare)
+            if display:
+                env["DISPLAY"] = display
+            if wayland:
+                env["WAYLAND_DISPLAY"] = wayland
+            result = subprocess.run([self.exe], env=env, capture_output=True, timeout=30)
+            message = result.stderr.decode(errors="replace").strip()
+            outcomes.append({"exit code": result.returncode, "lines": len(message.splitlines()),
+                             "names xvfb-run": "xvfb-run" in message})
+        return outcomes
+
+    def _start_as_wayland_client(self):
+        """Started with QT_QPA_PLATFORM=wayland: whether it still runs after a
+        while, shows up on the accessibility bus, and put a window on X."""
+        env = dict(self.desktop.env, QT_QPA_PLATFORM="wayland", LANG="de_DE.UTF-8",
+                   LC_ALL="de_DE.UTF-8", QT_ACCESSIBILITY="1",
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        log_path = os.path.join(self.desktop.workdir, "wayland.log")
+        with open(log_path, "wb") as log:
+            proc = harness.spawn([self.exe], env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                 stderr=subprocess.STDOUT)
+        try:
+            wait_until(lambda: proc.poll() is not None, 2 * self.settle)
+            seen = {"runs": proc.poll() is None,
+                    "on the accessibility bus": bool(wait_until(
+                        lambda: self.desktop.a11y.application("Koerper"))),
+                    "X window": bool(self.desktop.windows_named("Form1"))}
+        finally:
+            harness._stop_group(proc)
+        if not seen["runs"]:
+            with open(log_path, errors="replace") as said:
+                print("Koerper as a Wayland client said:\n" + said.read(), file=sys.stderr)
+        return seen
+
+    def report(self, program, name):
+        shot = os.path.join(self.artifacts, name + ".png")
+        self.desktop.screenshot(shot)
+        if program is None:
+            return "screenshot " + shot
+        app = program.app
+        return ("screenshot %s\n%s\n--- program output:\n%s"
+                % (shot, app.describe(), app.output()))
+
+    def screenshot(self, name, program, of="window"):
+        path = os.path.join(self.artifacts, name + ".png")
+        if of == "window":
+            self.desktop.screenshot(path, str(program.app.wid))
+        elif of == "box":
+            self.desktop.screenshot(path, str(program.app.boxes()[0]))
+        else:
+            self.desktop.screenshot(path)
+
+
+class LinuxProgram(driver.Program):
+    def __init__(self, linux, app):
+        self.linux, self.app, self.desktop = linux, app, linux.desktop
+
+    def key(self, *keys):
+        self.app.key(*keys)
+
+    def type(self, text):
+        self.app.type(text)
+
+    def click(self, control, count=1):
+        self.app.click(control, count)
+
+    def hold(self, key):
+        self.desktop.xdo("keydown", key)
+
+    def release(self, key):
+        self.desktop.xdo("keyup", key)
+
+    def fill(self, texts):
+        self.app.fill(**texts)
+
+    def paste(self, field, text):
+        # Typing that much would take minutes.
+        holder = self.desktop._hold_clipboard(text)
+        try:
+            x, y = self.app.centre(field)
+            self.desktop.xdo("mousemove", x, y, "click", 1, "key", "--delay", "30",
+                             "ctrl+a", "ctrl+v")
+            # Pasting asks the holder for the text: wait until it arrived.
+            wait_until(lambda: self.app.read_focused() == text)
+        finally:
+            holder.kill()
+            holder.wait()
+
+    def act(self, action, *args):
+        if action == "close box":
+            x, y, width, _, (_, top) = self._frame_extents()
+            # The close box is the last button at the right end of the title bar.
+            self.desktop.xdo("mousemove", x + width - 10, y + top // 2, "click", 1)
+        elif action == "command by AT-SPI":
+            role, name, command = args
+            node = self._node(role, name)
+            if command == "press":
+                node.do_action("Press")
+            else:
+                node.set_text(command)
+        else:
+            raise NotImplementedError(action)
+
+    # Reading --------------------------------------------------------------
+
+    def observe(self, what, *args):
+        return getattr(self, "_" + what.lower().replace(" ", "_").replace("-", "_"))(*args)
+
+    def _fields(self, *names):
+        if not self.desktop.a11y:
+            # Clicks into each field to copy its text: moves the focus.
+            return self.app.read_fields(*names)
+        texts = {}
+        for node, control in self._form_nodes("text"):
+            if control in names:
+                texts[control] = node.text()
+        return {name: texts.get(name) for name in names}
+
+    def _form_nodes(self, role):
+        """(node, control) of the main window's objects of a role."""
+        found = []
+        try:
+            for window in self.app._windows():
+                if window.accessible_name != "Form1":
+                    continue
+                for node, _ in window.walk():
+                    if node.role == role:
+                        found.append((node, self.app._control_at(node.extents())))
+        except atspi.DBusError:
+            pass  # an object went away while being read; the runner asks again
+        return found
+
+    def _node(self, role, name):
+        for window in self.app._windows():
+            for node, _ in window.walk():
+                if node.role == role and node.accessible_name == name:
+                    return node
+        raise harness.HarnessError("no %s %r through AT-SPI" % (role, name))
+
+    def _focus(self):
+        return self.app.focused_control() or None
+
+    def _focused_text(self):
+        return self.app.read_focused()
+
+    def _boxes(self):
+        count = len(self.app.boxes())
+        if not count:
+            return []
+        content = self.app.box_content() or {"caption": harness.BOX_TITLE}
+        first = dict(content, icon=bool(content.get("icon")), extents=content.get("icon"))
+        return [first] + [{"caption": harness.BOX_TITLE}] * (count - 1)
+
+    def box_faults(self, box):
+        # The error icon is the red one.
+        if box.get("extents") and self.app.reddish_share(box["extents"]) <= 0.2:
+            return ["the icon is not red"]
+        return []
+
+    def _box_width(self):
+        out = self.desktop.run("xwininfo", "-id", self.app.boxes()[0]).stdout.decode()
+        return int(out.split("Width:")[1].split()[0])
+
+    def _box_copy(self):
+        """What Ctrl+C in the box puts into the clipboard."""
+        return self.desktop.copy_with("key", "ctrl+c")
+
+    def _running(self):
+        return self.app.running()
+
+    def _exit_code(self):
+        return self.app.proc.poll()
+
+    def _window(self):
+        if not self.desktop.windows_named("Form1"):
+            return None
+        x, y, width, height, state = self.app.geometry()
+        if state != "IsViewable":
+            return None
+        return {"place": [x, y, width, height],
+                "title": self.desktop.xdo("getwindowname", self.app.wid).strip()}
+
+    def _frame_extents(self):
+        """Outer (x, y, width, height) of the window, frame included, and
+        the frame's (left, top)."""
+        out = self.desktop.run("xprop", "-id", self.app.wid,
+                               "_NET_FRAME_EXTENTS").stdout.decode()
+        left, right, top, bottom = (int(v) for v in out.split("=")[1].split(","))
+        x, y, width, height, _ = self.app.geometry()
+        return x - left, y - top, width + left + right, height + top + bottom, (left, top)
+
+    def _frame(self):
+        x, y, width, height, (_, top) = self._frame_extents()
+        return {"outer": [x, y, width, height], "title bar": top > 0}
+
+    def _menu(self, field):
+        """The items of the menu a right click into field opens."""
+        x, y = self.app.centre(field)
+        self.desktop.xdo("mousemove", x, y, "click", 3)
+        end = self.linux.timeout / 3
+        menu = None
+        for node in self.desktop.a11y.shown_objects(end):
+            try:
+                if node.name == self.app.node.name and node.role == "popup menu":
+                    menu = node
+                    break
+            except atspi.DBusError:
+                pass  # gone already
+        if menu is None:
+            return None
+        return [node.accessible_name.split("\t")[0] for node, _ in menu.walk()
+                if node.role == "menu item"]
+
+    def _sizes(self):
+        """{accessible name: (width, height)} of the fields and buttons."""
+        sizes = {}
+        for window in self.app._windows():
+            for node, _ in window.walk():
+                if node.role in ("text", "push button"):
+                    sizes[node.accessible_name] = list(node.extents()[2:])
+        return sizes
+
+    def _scroll_bars(self):
+        count = 0
+        for window in self.app._windows():
+            for node, _ in window.walk():
+                if node.role == "scroll bar" and atspi.STATE_SHOWING in node.states():
+                    count += 1
+        return count
+
+    def _size_hints(self):
+        return self.desktop.run("xprop", "-id", self.app.wid, "WM_NORMAL_HINTS").stdout.decode()
+
+    def _text_via_at_spi(self, name):
+        return self._node("text", name).text()
+
+    def stop(self):
+        self.app.stop()
