@@ -18,8 +18,10 @@ test)
   # A screen of another resolution (xrdb) and a Wayland session with XWayland.
   packages+=(x11-xserver-utils weston xwayland qt6-wayland)
   # The Windows program: cross compiler, Wine with its fonts, the installer
-  # builder and the icon tools of the resource check.
-  packages+=(g++-mingw-w64-x86-64-posix wine64 fonts-wine nsis icoutils x11-xkb-utils)
+  # builders (NSIS, and wixl with msitools for the MSI) and the icon tools of
+  # the resource check.
+  packages+=(g++-mingw-w64-x86-64-posix wine64 fonts-wine nsis wixl msitools icoutils
+             x11-xkb-utils)
   # The browser build, its unit tests under node and the program in
   # headless Chromium, driven through WebDriver.
   packages+=(emscripten nodejs python3-fonttools python3-brotli
