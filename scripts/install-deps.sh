@@ -29,9 +29,10 @@ test)
   ;;
 web)
   # Emscripten (with node) builds the program; fontTools cuts the face down
-  # to a web font; Python serves the folder.
+  # to a web font; Python serves the folder. The preset configures the unit
+  # tests too, against GoogleTest's source.
   packages=(cmake ninja-build emscripten nodejs python3 python3-fonttools python3-brotli
-            fonts-dejavu-extra)
+            fonts-dejavu-extra googletest)
   ;;
 fuzz)
   # clang 14 and its compiler runtime, which holds libFuzzer and the sanitizers.
