@@ -43,6 +43,9 @@ bench)
   # benchmark waits for the server through xcb.
   packages+=(libbenchmark-dev xvfb xdotool x11-utils python3 galculator speedcrunch
              libx11-dev libxdamage-dev libxcb1-dev)
+  # The browser build's figures: the build, headless Chromium through WebDriver.
+  packages+=(emscripten nodejs python3-fonttools python3-brotli googletest
+             chromium chromium-driver python3-selenium)
   ;;
 *)
   echo "usage: $0 [run|test|fuzz|bench|web]" >&2

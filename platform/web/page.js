@@ -171,6 +171,15 @@ var Module = {
   onAbort: function () { Koerper.startupFailure(); },
 };
 
+// Whatever fails before the window is shown (the module not fetched, not
+// compiled) fails the start.
+function failedBeforeStart() {
+  if (!document.documentElement.dataset.koerper)
+    Koerper.startupFailure();
+}
+window.addEventListener('error', failedBeforeStart);
+window.addEventListener('unhandledrejection', failedBeforeStart);
+
 if ('serviceWorker' in navigator) {
   window.addEventListener('load', function () {
     navigator.serviceWorker.register('sw.js').catch(function () {});

@@ -129,6 +129,28 @@ class WebDriver(driver.Driver):
             raise
         return program
 
+    def observe(self, what, *args):
+        if what == "start without the module":
+            return self._start_without_module()
+        raise NotImplementedError(what)
+
+    def _start_without_module(self):
+        """A page whose WebAssembly module cannot be fetched: what it shows,
+        and what OK leaves."""
+        program = WebProgram(self, "de-DE")
+        try:
+            program.browser = chromium("de-DE", program.profile)
+            program.cdp("Network.enable")
+            program.cdp("Network.setBlockedURLs", urls=["*Koerper.wasm"])
+            program.browser.get(self.url)
+            program.wait_for_page(("failed",))
+            boxes = program.observe("boxes")
+            program.key("Return")
+            program.wait_for_page(("ended",))
+            return {"boxes": boxes, "after OK": program.observe("page")}
+        finally:
+            program.stop()
+
     def report(self, program, name):
         if not program or not program.browser:
             return "no browser"
