@@ -43,6 +43,8 @@ bench)
   # benchmark waits for the server through xcb.
   packages+=(libbenchmark-dev xvfb xdotool x11-utils python3 galculator speedcrunch
              libx11-dev libxdamage-dev libxcb1-dev)
+  # The Windows program and its Win32 floor, cross-built and run under Wine.
+  packages+=(g++-mingw-w64-x86-64-posix wine64 fonts-wine)
   # The browser build's figures: the build, headless Chromium through WebDriver.
   packages+=(emscripten nodejs python3-fonttools python3-brotli googletest
              chromium chromium-driver python3-selenium)
