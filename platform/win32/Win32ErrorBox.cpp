@@ -1,5 +1,6 @@
 #include "ErrorDisplay.h"
 #include "Win32Backend.h"
+#include "Win32BoxCopy.h"
 #include "Win32Text.h"
 
 #include <algorithm>
@@ -63,6 +64,27 @@ class BoxLayout {
     BoxLayout(const BoxLayout&) = delete;
     BoxLayout& operator=(const BoxLayout&) = delete;
 
+    // The box breaks lines at blanks only and measures a longer run without
+    // one, such as a long number, as wider than itself. Such runs get a blank
+    // wherever a line of the box is full, where the box then breaks them (a
+    // line break in the text would make it measure each such line twice).
+    std::wstring Broken(std::wstring_view text) const
+    {
+        std::wstring out;
+        out.reserve(text.size() + text.size() / 32);
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = start;
+            while (end < text.size() && !IsBlank(text[end]))
+                ++end;
+            AppendRun(text.substr(start, end - start), out);
+            start = end;
+            while (start < text.size() && IsBlank(text[start]))
+                out += text[start++];
+        }
+        return out;
+    }
+
     bool Fits(std::wstring_view text) const
     {
         RECT r{0, 0, maxWidth_, 0};
@@ -78,6 +100,33 @@ class BoxLayout {
     }
 
   private:
+    static bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+
+    void AppendRun(std::wstring_view run, std::wstring& out) const
+    {
+        while (!run.empty()) {
+            // No character is narrower than a pixel: at most as many as the
+            // box is wide are measured at a time.
+            const int measured = static_cast<int>(std::min<std::size_t>(run.size(), maxWidth_ + 1));
+            int fit = 0;
+            SIZE size{};
+            // A character's width to spare: the box may round its own width
+            // down and would then break the line again.
+            GetTextExtentExPointW(dc_, run.data(), measured, maxWidth_ - charWidth_, &fit, nullptr,
+                                  &size);
+            auto count = static_cast<std::size_t>(std::max(fit, 1));
+            if (count >= run.size()) {
+                out += run;
+                return;
+            }
+            if (count > 1 && IsLeadSurrogate(run[count - 1]))
+                --count;
+            out += run.substr(0, count);
+            out += L' ';
+            run.remove_prefix(count);
+        }
+    }
+
     HDC dc_ = nullptr;
     HFONT font_ = nullptr;
     HGDIOBJ previous_ = nullptr;
@@ -95,15 +144,18 @@ std::wstring Shown(std::u16string_view message, HWND onWindow)
     std::size_t count = std::max<std::size_t>(layout.Capacity(), 1);
     for (;; count *= 2) {
         const bool whole = count >= text.size();
-        if (!layout.Fits(whole ? std::wstring_view(text) : Head(text, count)))
+        const std::wstring broken =
+            layout.Broken(whole ? std::wstring_view(text) : Head(text, count));
+        if (!layout.Fits(broken))
             break;
         if (whole)
-            return text;
+            return broken;
     }
     for (count = std::min(count, text.size()) / 2; count > 0; count = count * 3 / 4) {
         std::wstring shown(Head(text, count));
         shown += L" … ";
         shown += Tail(text, count);
+        shown = layout.Broken(shown);
         if (layout.Fits(shown))
             return shown;
     }
@@ -126,6 +178,7 @@ void platform::ShowErrorBox(std::u16string_view caption, std::u16string_view mes
     if (kind == BoxKind::StartupFailure) {
         // No owner; modal to every window of the program.
         const std::wstring text = Shown(message, GetActiveWindow());
+        const BoxCopy copy(caption, message);
         MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
         return;
     }
@@ -148,7 +201,10 @@ void platform::ShowErrorBox(std::u16string_view caption, std::u16string_view mes
     EnumThreadWindows(GetCurrentThreadId(), &CollectEnabled, reinterpret_cast<LPARAM>(&disabled));
     for (const HWND window : disabled)
         EnableWindow(window, FALSE);
-    MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONSTOP);
+    {
+        const BoxCopy copy(caption, message);
+        MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONSTOP);
+    }
     for (const HWND window : disabled)
         if (IsWindow(window))
             EnableWindow(window, TRUE);
