@@ -649,7 +649,8 @@ CASES = [
     # The system's box breaks lines at blanks only: the backend gives a long
     # run of digits blanks where the box's lines end.
     Case("Errors", "a long text without a blank is shown whole, broken for the box",
-         fill(Eingabe1=UNBROKEN), key("alt+w"), check("boxes", whole_broken(NOT_A_NUMBER % UNBROKEN)),
+         paste("Eingabe1", UNBROKEN), key("alt+w"),
+         check("boxes", whole_broken(NOT_A_NUMBER % UNBROKEN)),
          dismiss(), fields(Eingabe1=UNBROKEN), builds=("windows",)),
     # A field has no length limit of its own; the box shows the message's
     # start and end rather than laying out all of it. (A mebibyte does not
