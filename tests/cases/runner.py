@@ -175,7 +175,8 @@ class CaseTest(unittest.TestCase):
         if needed & set(self.cannot):
             if step not in self.noted:
                 self.noted.append(step)
-                print("not observed on %s: %s" % (self.driver.build, step), file=sys.stderr)
+                print("%s does not observe %r here; checked where it can" % (
+                    self.driver.build, step[1]), file=sys.stderr)
             return
         self.run_steps([step])
 

@@ -344,7 +344,7 @@ def moved_together(controls):
 
 def by_its_ends(message):
     def predicate(boxes):
-        if not boxes or not boxes[0].get("text") or " … " not in boxes[0]["text"]:
+        if not boxes or not boxes[0].get("rect") or " … " not in (boxes[0].get("text") or ""):
             return False
         head, tail = boxes[0]["text"].split(" … ", 1)
         x, y, width, height = boxes[0]["rect"]
@@ -586,7 +586,7 @@ CASES = [
          builds=("windows",)),
     Case("Errors", "a long text is shown whole where it fits",
          fill(Eingabe1=WORDS), key("alt+w"), box(NOT_A_NUMBER % WORDS), dismiss(),
-         fields(Eingabe1=WORDS), builds=("windows",)),
+         fields(Eingabe1=WORDS)),
     Case("Errors", "a long text that does not fit is shown by its ends",
          fill(Eingabe1=UNBROKEN), key("alt+w"), check("boxes", by_its_ends(NOT_A_NUMBER % UNBROKEN)),
          dismiss(), fields(Eingabe1=UNBROKEN), builds=("windows",)),
@@ -596,8 +596,8 @@ CASES = [
     # box for one.)
     Case("Errors", "pasted text beyond the box is shown by its ends",
          paste("Eingabe1", PASTED), key("alt+w"),
-         check("boxes", by_its_ends(NOT_A_NUMBER % PASTED), timeout=60), dismiss(), running(),
-         builds=("windows",)),
+         check("boxes", by_its_ends(NOT_A_NUMBER % PASTED), timeout=60),
+         screenshot("box-by-its-ends", of="box"), dismiss(), running()),
     # The user's own symbol in the regional settings; one of two characters
     # does not fit the room for one and gives ".".
     *[Case("Locale", "the user's decimal symbol, %s: %s" % (label, cube(GERMAN, text, expected).name),

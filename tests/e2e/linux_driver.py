@@ -240,7 +240,8 @@ class LinuxProgram(driver.Program):
         if not count:
             return []
         content = self.app.box_content() or {"caption": harness.BOX_TITLE}
-        first = dict(content, icon=bool(content.get("icon")), extents=content.get("icon"))
+        first = dict(content, icon=bool(content.get("icon")), extents=content.get("icon"),
+                     rect=self._box_rect())
         return [first] + [{"caption": harness.BOX_TITLE}] * (count - 1)
 
     def box_faults(self, box):
@@ -249,9 +250,20 @@ class LinuxProgram(driver.Program):
             return ["the icon is not red"]
         return []
 
+    def _box_rect(self):
+        """[x, y, width, height] of the box on the screen, None when gone."""
+        boxes = self.app.boxes()
+        result = self.desktop.run("xwininfo", "-id", boxes[0], check=False) if boxes else None
+        if not result or result.returncode != 0:
+            return None
+        values = dict(line.strip().partition(":")[::2] for line in
+                      result.stdout.decode().splitlines() if ":" in line)
+        return [int(values[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y",
+                                             "Width", "Height")]
+
     def _box_width(self):
-        out = self.desktop.run("xwininfo", "-id", self.app.boxes()[0]).stdout.decode()
-        return int(out.split("Width:")[1].split()[0])
+        rect = self._box_rect()
+        return rect and rect[2]
 
     def _box_copy(self):
         """What Ctrl+C in the box puts into the clipboard."""
