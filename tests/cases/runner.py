@@ -57,6 +57,7 @@ class CaseTest(unittest.TestCase):
             self.skipTest("%s cannot observe %s" % (build, "; ".join(
                 "%s (%s)" % (what, self.cannot[what]) for what in missing)))
         self.program = None
+        self.kept = {}
         name = self.id().rsplit(".", 1)[-1]
         try:
             if case.launch:
@@ -124,14 +125,22 @@ class CaseTest(unittest.TestCase):
         self.wait(equal, timeout)
         self.assertEqual(last[0], expected, what)
 
-    def step_check(self, what, args, predicate, timeout=None):
+    def step_check(self, what, args, predicate, timeout=None, wanted=None):
         last = [None]
 
         def holds():
             last[0] = self.observe(what, args)
             return predicate(last[0])
         self.assertTrue(self.wait(holds, timeout), "%s: %r is not %s" % (what, last[0],
-                                                              _describe(predicate)))
+                                                              wanted or _describe(predicate)))
+
+    def step_keep(self, what, args):
+        self.kept[what] = self.observe(what, args)
+
+    def step_compare(self, what, args, predicate):
+        kept = self.kept[what]
+        self.step_check(what, args, lambda now: predicate(kept, now),
+                        wanted="%s, from %r" % (_describe(predicate), kept))
 
     def step_steady(self, what, args, expected, measure=lambda value: value):
         end = time.monotonic() + self.driver.settle
