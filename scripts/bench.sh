@@ -3,8 +3,9 @@
 # start-up and memory of Koerper against a plain Qt program with the same
 # window (the floor), the toolkit's bare window and two peer calculators, the
 # latency of a command, the activity while idle, and the cost per call of the
-# core; and the Windows program under Wine against a plain Win32 program with
-# the same window (the Win32 floor).
+# core; the Windows program under Wine against a plain Win32 program with
+# the same window (the Win32 floor); and the browser build's bytes, start and
+# click against a plain page.
 # Usage: scripts/bench.sh [LAUNCHES]   (start-up launches per program, default 21;
 #                                       under Wine a third of them, at least 3)
 set -euo pipefail
@@ -266,3 +267,9 @@ done
 echo
 echo "== Core: cost per call"
 "$bin/bench/bench_core" --benchmark_color=false 2>&1
+
+echo
+echo "== Browser: bytes on the wire, start to ready in headless Chromium against the floor page, a click"
+cmake --preset web >/dev/null
+cmake --build --preset web --target koerper_site >/dev/null
+/usr/bin/python3 bench/web/bench_web.py --site build/web/site --loads 11

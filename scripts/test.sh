@@ -3,7 +3,8 @@
 # widget tests (offscreen), end-to-end tests in an Xvfb of their own, the
 # same again under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # core's unit tests and one run of the whole program for ARM64 under
-# qemu-user, the Windows build with its tests under Wine, a bounded fuzzing
+# qemu-user, the Windows build with its tests under Wine, the browser build
+# with its tests under node and in headless Chromium, a bounded fuzzing
 # run of the core, lintian on the package and an install check of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,6 +33,12 @@ python3 tests/e2e/emulated_run.py --exe build/arm64/Koerper --artifacts build/ar
 cmake --preset windows
 cmake --build --preset windows
 ctest --preset windows
+
+# The program for the browser: the core's unit tests as WebAssembly under
+# node, the program itself in headless Chromium.
+cmake --preset web
+cmake --build --preset web
+ctest --preset web
 
 if [ -x scripts/fuzz.sh ]; then
   scripts/fuzz.sh "${KOERPER_FUZZ_SECONDS:-60}"

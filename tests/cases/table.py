@@ -220,6 +220,18 @@ def cube(lang, text, expected):
     return Case("Locale", "%s is %s under %s" % (text, verdict, lang), *steps, locale=lang)
 
 
+# The ways to end the program, from the start focus (Würfel).
+CLOSE_PATHS = (
+    ("Alt+S", [key("alt+s")]),
+    ("Alt+S in a field", [click("Eingabe3"), key("alt+s")]),
+    ("a click on Schließen", [click("Schliessen")]),
+    ("Enter on Schließen", [key("shift+Tab", "shift+Tab"), focus("Schliessen"), key("Return")]),
+    ("Alt+F4", [key("alt+F4")]),
+    ("Alt+F4 in a field", [click("Eingabe1"), key("alt+F4")]),
+    ("S while a button has the focus", [key("s")]),
+)
+
+
 def closing(name, *steps, builds=BUILDS, group="Lifecycle"):
     return Case(group, "closing by %s ends with code 0" % name, focus("Wuerfel"), *steps,
                 ends(0), builds=builds)
@@ -402,14 +414,46 @@ CASES = [
          check("start without a display", every({"exit code": 1, "lines": 1,
                                                  "names xvfb-run": True})),
          builds=("linux",), launch=False),
-    closing("Alt+S", key("alt+s")),
-    closing("Alt+S in a field", click("Eingabe3"), key("alt+s")),
-    closing("a click on Schließen", click("Schliessen")),
-    closing("Enter on Schließen", key("shift+Tab", "shift+Tab"), focus("Schliessen"),
-            key("Return")),
-    closing("Alt+F4", key("alt+F4")),
-    closing("Alt+F4 in a field", click("Eingabe1"), key("alt+F4")),
-    closing("S while a button has the focus", key("s")),
+    *[closing(name, *steps) for name, steps in CLOSE_PATHS],
+
+    # The page: it shows in the browser's window, so its start and end are
+    # seen in the page itself.
+    Case("Lifecycle", "the page shows Form1 in German with the focus on Würfel",
+         see("page", "ready"), see("title", "Koerper"), see("page language", "de"),
+         focus("Wuerfel"), screenshot("page"),
+         key("Return"), box(NOT_A_NUMBER % START_TEXT), dismiss(), focus("Wuerfel"),
+         key("alt+s"), see("page", "ended"), builds=("web",)),
+    *[Case("Lifecycle", "closing by %s ends the page" % name, focus("Wuerfel"), *steps,
+           see("page", "ended"), see("focus", None), builds=("web",))
+      for name, steps in CLOSE_PATHS],
+    Case("Lifecycle", "a start that fails shows Anwendungsfehler in the page",
+         see("start without the module", {
+             "boxes": [{"caption": "Anwendungsfehler",
+                        "text": "Koerper konnte nicht gestartet werden.",
+                        "buttons": ["OK"], "icon": True}],
+             "after OK": "ended"}),
+         builds=("web",), launch=False),
+    Case("Lifecycle", "a reload without the network starts from the offline copy",
+         act("offline reload"), see("page", "ready"), focus("Wuerfel"),
+         fill(Eingabe1="10", Eingabe3="10"), key("alt+z"),
+         fields(AusgabeFlaeche="471,2", AusgabeVolumen="785,4"), builds=("web",)),
+    Case("Lifecycle", "controls and the box are named for screen readers as on Linux",
+         see("accessible names", {
+             "main": ["Form1"],
+             "group": ["Berechnung von Oberflächen und Volumen von Körpern",
+                       "Bitte Werte eingeben!"],
+             "button": ["Würfel", "Zylinder", "Kegel", "Schließen", "Wiederholen"],
+             "textbox": ["Durchmesser/Länge", "Höhe", "Breite", "Oberfläche", "Volumen"]}),
+         fill(Eingabe1="abc"), key("alt+w"), box(NOT_A_NUMBER % "abc"),
+         # Under the modal box nothing else is there for a screen reader.
+         see("accessible names", {"alertdialog": [["Koerper", NOT_A_NUMBER % "abc", True]],
+                                  "button": ["OK"]}),
+         screenshot("box", of="box"),
+         see("box copy", NOT_A_NUMBER % "abc"), dismiss(), focus("Eingabe1"), builds=("web",)),
+    Case("Locale", "a change of the browser's language is read again",
+         fill(Eingabe1="2.5"), key("alt+w"), box(NOT_A_NUMBER % "2.5"), dismiss(),
+         act("language", "en-US"), key("alt+w"),
+         fields(AusgabeFlaeche="37.5", AusgabeVolumen="15.6"), builds=("web",)),
 
     # Results
     Case("Results", "cylinder by mouse click",
