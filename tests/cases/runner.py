@@ -63,6 +63,10 @@ class CaseTest(unittest.TestCase):
             if case.launch:
                 self.program = self.driver.launch(case.locale, **case.start)
             self.run_steps(case.steps)
+        except NotImplementedError as lacking:
+            # A driver that does not name what it lacks in cannot() still
+            # only skips the case.
+            self.skipTest("%s has no %s" % (build, lacking))
         except BaseException:
             print("\n--- %s on %s\n%s" % (case.name, build,
                                          self.driver.report(self.program, name)),
@@ -187,7 +191,11 @@ class CaseTest(unittest.TestCase):
                 print("%s does not observe %r here; checked where it can" % (
                     self.driver.build, step[1]), file=sys.stderr)
             return
-        self.run_steps([step])
+        try:
+            self.run_steps([step])
+        except NotImplementedError:
+            self.cannot[step[1]] = "not in the driver"
+            self.step_maybe(step)
 
 
 def suite_classes(driver, cases=None):

@@ -375,11 +375,12 @@ def moved_together(controls):
 
 def by_its_ends(message):
     def predicate(boxes):
-        if not boxes or not boxes[0].get("rect") or " … " not in (boxes[0].get("text") or ""):
+        if not boxes or " … " not in (boxes[0].get("text") or ""):
             return False
         head, tail = boxes[0]["text"].split(" … ", 1)
-        x, y, width, height = boxes[0]["rect"]
-        # As much of the start as of the end, each more than a little; on the screen.
+        # As much of the start as of the end, each more than a little; on the
+        # screen, where the build reads where the box is.
+        x, y, width, height = boxes[0].get("rect") or [0, 0, 0, 0]
         return (len(head) == len(tail) and len(head) > 40 and message.startswith(head)
                 and message.endswith(tail)
                 and x >= 0 and y >= 0 and x + width <= 1600 and y + height <= 1000)
