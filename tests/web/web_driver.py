@@ -137,6 +137,9 @@ class WebDriver(driver.Driver):
     def _start_without_module(self):
         """A page whose WebAssembly module cannot be fetched: what it shows,
         and what OK leaves."""
+        if not self.server.httpd:
+            # A case before took the network away.
+            self.url = self.server.start()
         program = WebProgram(self, "de-DE")
         try:
             program.browser = chromium("de-DE", program.profile)
