@@ -118,9 +118,7 @@ class WebDriver(driver.Driver):
             raise unittest.SkipTest("a browser has no %s locale" % locale)
         if start:
             raise unittest.SkipTest("a page takes no %s" % ", ".join(sorted(start)))
-        if not self.server.httpd:
-            # A case before took the network away.
-            self.url = self.server.start()
+        self.serving()
         program = WebProgram(self, language)
         try:
             program.load()
@@ -128,6 +126,11 @@ class WebDriver(driver.Driver):
             program.stop()
             raise
         return program
+
+    def serving(self):
+        if not self.server.httpd:
+            # A case before took the network away.
+            self.url = self.server.start()
 
     def observe(self, what, *args):
         if what == "start without the module":
@@ -137,6 +140,7 @@ class WebDriver(driver.Driver):
     def _start_without_module(self):
         """A page whose WebAssembly module cannot be fetched: what it shows,
         and what OK leaves."""
+        self.serving()
         program = WebProgram(self, "de-DE")
         try:
             program.browser = chromium("de-DE", program.profile)
