@@ -23,6 +23,7 @@ import serve  # noqa: E402
 from selenium import webdriver  # noqa: E402
 from selenium.common.exceptions import WebDriverException  # noqa: E402
 from selenium.webdriver.chrome.service import Service  # noqa: E402
+from selenium.webdriver.common import utils  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
@@ -68,6 +69,18 @@ class Server:
             self.httpd = None
 
 
+class LoopbackService(Service):
+    """chromedriver reached at 127.0.0.1: a fresh system may have no
+    /etc/hosts that names localhost."""
+
+    @property
+    def service_url(self):
+        return "http://127.0.0.1:%d" % self.port
+
+    def is_connectable(self):
+        return utils.is_connectable(self.port, "127.0.0.1")
+
+
 def chromium(language, profile, width=1600, height=1000):
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
@@ -79,7 +92,7 @@ def chromium(language, profile, width=1600, height=1000):
         options.add_argument(argument)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
-    return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    return webdriver.Chrome(service=LoopbackService(CHROMEDRIVER), options=options)
 
 
 class WebDriver(driver.Driver):
