@@ -5,7 +5,7 @@ type (cold loads in headless Chromium, in turns with a hand-written page of
 the same twenty controls and no WebAssembly), and a click on "Zylinder" until
 both results are set and the next frame has begun.
 
-    bench_web.py --site build/web/site [--loads 11] [--clicks 200]
+    bench_web.py --site build/web/site [--loads 11] [--clicks 100]
 """
 
 import argparse
@@ -146,13 +146,12 @@ def click_latency(url, clicks):
         box = browser.execute_script(
             "var r = document.getElementById('BitBtnZylinder').getBoundingClientRect();"
             " return [r.left + r.width / 2, r.top + r.height / 2]")
-        for _ in range(clicks):
-            browser.execute_script("document.getElementById('AusgabeFlaeche').value = '';")
+        for done in range(1, clicks + 1):
             for kind in ("mousePressed", "mouseReleased"):
                 browser.execute_cdp_cmd("Input.dispatchMouseEvent", {
                     "type": kind, "x": box[0], "y": box[1], "button": "left", "clickCount": 1})
-            wait(browser, "return document.getElementById('AusgabeFlaeche').value !== ''")
-        times = wait(browser, "return benchTimes.length >= %d && benchTimes" % clicks)
+            wait(browser, "return benchTimes.length >= %d" % done)
+        times = browser.execute_script("return benchTimes")
         shown = browser.execute_script(
             "return [AusgabeFlaeche.value, AusgabeVolumen.value]")
     finally:
@@ -161,11 +160,45 @@ def click_latency(url, clicks):
     return [t[0] for t in times], [t[1] for t in times], shown
 
 
+def print_transfers(first, reload):
+    font = sum(v for k, v in first.items() if k.endswith(".woff2"))
+    total = sum(first.values())
+    print("web: first visit, bytes on the wire (gzip): %s, %s without the font"
+          " (goal <= 120 KB); reload under the service worker: %s"
+          % (kib(total), kib(total - font), kib(sum(reload.values()))))
+    print("web:   first visit by file: " + ", ".join(
+        "%s %s" % (k, kib(v)) for k, v in sorted(first.items(), key=lambda kv: -kv[1])))
+    if reload:
+        print("web:   reload by file: " + ", ".join(
+            "%s %s" % (k, kib(v)) for k, v in sorted(reload.items())))
+
+
+def print_start(site_url, floor_url, loads):
+    ours, theirs = [], []
+    for _ in range(loads):
+        ours.append(ready_time(site_url))
+        theirs.append(ready_time(floor_url))
+    a, b = statistics.median(ours), statistics.median(theirs)
+    print("web: navigation to Form1 ready to type, median of %d cold loads in turns:"
+          " Koerper %.1f ms (min %.1f, max %.1f), floor %.1f ms (min %.1f, max %.1f):"
+          " %.2f x the floor (goal <= 1.3)"
+          % (loads, a, min(ours), max(ours), b, min(theirs), max(theirs), a / b))
+
+
+def print_click(site_url, clicks):
+    set_times, frame_times, shown = click_latency(site_url, clicks)
+    print("web: click on Zylinder to both results set, median of %d: %.2f ms (max %.2f);"
+          " to the next frame: %.2f ms (goal <= 5 ms); shown %s"
+          % (clicks, statistics.median(set_times), max(set_times),
+             statistics.median(frame_times), " / ".join(shown)))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
     parser.add_argument("--loads", type=int, default=11)
-    parser.add_argument("--clicks", type=int, default=200)
+    parser.add_argument("--only", choices=("bytes", "start", "click"))
+    parser.add_argument("--clicks", type=int, default=100)
     args = parser.parse_args()
 
     floor_root = tempfile.mkdtemp(prefix="koerper-floor-")
@@ -174,33 +207,12 @@ def main():
     site = CountingServer(args.site)
     floor = CountingServer(floor_root)
     try:
-        first, reload = transfers(site, site.url)
-        font = sum(v for k, v in first.items() if k.endswith(".woff2"))
-        total = sum(first.values())
-        print("web: first visit, bytes on the wire (gzip): %s, %s without the font"
-              " (goal <= 120 KB); reload under the service worker: %s"
-              % (kib(total), kib(total - font), kib(sum(reload.values()))))
-        print("web:   first visit by file: " + ", ".join(
-            "%s %s" % (k, kib(v)) for k, v in sorted(first.items(), key=lambda kv: -kv[1])))
-        if reload:
-            print("web:   reload by file: " + ", ".join(
-                "%s %s" % (k, kib(v)) for k, v in sorted(reload.items())))
-
-        ours, theirs = [], []
-        for _ in range(args.loads):
-            ours.append(ready_time(site.url))
-            theirs.append(ready_time(floor.url))
-        a, b = statistics.median(ours), statistics.median(theirs)
-        print("web: navigation to Form1 ready to type, median of %d cold loads in turns:"
-              " Koerper %.1f ms (min %.1f, max %.1f), floor %.1f ms (min %.1f, max %.1f):"
-              " %.2f x the floor (goal <= 1.3)"
-              % (args.loads, a, min(ours), max(ours), b, min(theirs), max(theirs), a / b))
-
-        set_times, frame_times, shown = click_latency(site.url, args.clicks)
-        print("web: click on Zylinder to both results set, median of %d: %.2f ms (max %.2f);"
-              " to the next frame: %.2f ms (goal <= 5 ms); shown %s"
-              % (args.clicks, statistics.median(set_times), max(set_times),
-                 statistics.median(frame_times), " / ".join(shown)))
+        if args.only in (None, "bytes"):
+            print_transfers(*transfers(site, site.url))
+        if args.only in (None, "start"):
+            print_start(site.url, floor.url, args.loads)
+        if args.only in (None, "click"):
+            print_click(site.url, args.clicks)
     finally:
         site.stop()
         floor.stop()

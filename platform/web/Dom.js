@@ -136,9 +136,12 @@ mergeInto(LibraryManager.library, {
     var text = kdom.text(ptr, length);
     if (element.tagName === 'INPUT') {
       element.value = text;
-      // A new text is shown from its start.
-      element.setSelectionRange(0, 0);
-      element.scrollLeft = 0;
+      // A new text is shown from its start (a field without the focus
+      // shows its start anyway).
+      if (document.activeElement === element) {
+        element.setSelectionRange(0, 0);
+        element.scrollLeft = 0;
+      }
       return;
     }
     var target = element.tagName === 'SPAN' ? element : element.lastChild;

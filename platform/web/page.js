@@ -171,6 +171,16 @@ var Module = {
   onAbort: function () { Koerper.startupFailure(); },
 };
 
+// The browser's number formats are made ready while the module is still on
+// its way: the first use of them costs more than building the window.
+setTimeout(function () {
+  try {
+    new Intl.NumberFormat(navigator.language).formatToParts(1.5);
+  } catch (e) {
+    // An unknown language: the program falls back to the full stop.
+  }
+}, 0);
+
 // Whatever fails before the window is shown (the module not fetched, not
 // compiled) fails the start.
 function failedBeforeStart() {

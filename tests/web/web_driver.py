@@ -23,6 +23,7 @@ import serve  # noqa: E402
 from selenium import webdriver  # noqa: E402
 from selenium.common.exceptions import WebDriverException  # noqa: E402
 from selenium.webdriver.chrome.service import Service  # noqa: E402
+from selenium.webdriver.common import utils  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
@@ -68,6 +69,18 @@ class Server:
             self.httpd = None
 
 
+class LoopbackService(Service):
+    """chromedriver reached at 127.0.0.1: a fresh system may have no
+    /etc/hosts that names localhost."""
+
+    @property
+    def service_url(self):
+        return "http://127.0.0.1:%d" % self.port
+
+    def is_connectable(self):
+        return utils.is_connectable(self.port, "127.0.0.1")
+
+
 def chromium(language, profile, width=1600, height=1000):
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
@@ -79,7 +92,7 @@ def chromium(language, profile, width=1600, height=1000):
         options.add_argument(argument)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
-    return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    return webdriver.Chrome(service=LoopbackService(CHROMEDRIVER), options=options)
 
 
 class WebDriver(driver.Driver):
@@ -118,9 +131,7 @@ class WebDriver(driver.Driver):
             raise unittest.SkipTest("a browser has no %s locale" % locale)
         if start:
             raise unittest.SkipTest("a page takes no %s" % ", ".join(sorted(start)))
-        if not self.server.httpd:
-            # A case before took the network away.
-            self.url = self.server.start()
+        self.serving()
         program = WebProgram(self, language)
         try:
             program.load()
@@ -128,6 +139,11 @@ class WebDriver(driver.Driver):
             program.stop()
             raise
         return program
+
+    def serving(self):
+        if not self.server.httpd:
+            # A case before took the network away.
+            self.url = self.server.start()
 
     def observe(self, what, *args):
         if what == "start without the module":
@@ -137,6 +153,7 @@ class WebDriver(driver.Driver):
     def _start_without_module(self):
         """A page whose WebAssembly module cannot be fetched: what it shows,
         and what OK leaves."""
+        self.serving()
         program = WebProgram(self, "de-DE")
         try:
             program.browser = chromium("de-DE", program.profile)
