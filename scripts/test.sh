@@ -4,7 +4,8 @@
 # same again under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # core's unit tests and one run of the whole program for ARM64 under
 # qemu-user, the Windows build with its tests under Wine, a bounded fuzzing
-# run of the core, lintian on the package and an install check of it.
+# run of the core, a second build of the programs and packages that must
+# give the same bytes, lintian on the package and an install check of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -32,6 +33,10 @@ python3 tests/e2e/emulated_run.py --exe build/arm64/Koerper --artifacts build/ar
 cmake --preset windows
 cmake --build --preset windows
 ctest --preset windows
+
+# The programs and packages a user builds (default, arm64, windows) built
+# again in a second clone elsewhere: byte for byte the same.
+scripts/reproducible.sh
 
 if [ -x scripts/fuzz.sh ]; then
   scripts/fuzz.sh "${KOERPER_FUZZ_SECONDS:-60}"
