@@ -42,7 +42,7 @@ artefacts() {
   local file
   shopt -s nullglob
   for file in "$1"/*.deb "$1"/*.zip "$1"/Koerper.exe "$1"/Koerper-*-win64.exe; do
-    echo "${file##*/}"
+    if [ -f "$file" ]; then echo "${file##*/}"; fi
   done
 }
 unpack_program() {
@@ -53,7 +53,7 @@ unpack_program() {
 show_difference() {
   local a=$1 b=$2
   if command -v diffoscope >/dev/null; then
-    diffoscope --no-progress --text - "$a" "$b" | head -n 80 || true
+    timeout 600 diffoscope --no-progress --text - "$a" "$b" | head -n 80 || true
   else
     echo "  first differing bytes (offset, octal values):"
     cmp -l "$a" "$b" | head -n 10 || true
@@ -75,7 +75,10 @@ done
 failed=0
 compare() {
   local name=$1 a=$2 b=$3
-  if cmp -s "$a" "$b"; then
+  if [ ! -f "$b" ]; then
+    echo "MISSING    $name: the second build made no $b" >&2
+    failed=1
+  elif cmp -s "$a" "$b"; then
     echo "identical  $(sha256sum "$a" | cut -d' ' -f1)  $name"
   else
     echo "DIFFERENT  $name: $a and $b" >&2
