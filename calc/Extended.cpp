@@ -194,10 +194,10 @@ double RoundToDouble(const WideBinary& value) noexcept
     const std::uint64_t sign = value.negative ? kIntegerBit : 0;
     constexpr std::uint64_t infinity = std::uint64_t{0x7FF} << 52;
     if (value.high == 0)
-        return std::bit_cast<double>(sign);
+        return BitCast<double>(sign);
     std::int32_t biased = value.exponent + 1023;
     if (biased >= 0x7FF)
-        return std::bit_cast<double>(sign | infinity);
+        return BitCast<double>(sign | infinity);
     // 53 bits are kept, fewer for a subnormal.
     const std::int32_t shift = 11 + (biased <= 0 ? 1 - biased : 0);
     U128 r = wide::ShiftRightJam(U128{value.high, value.low}, static_cast<std::uint32_t>(shift));
@@ -210,8 +210,8 @@ double RoundToDouble(const WideBinary& value) noexcept
     const std::uint64_t bits =
         (static_cast<std::uint64_t>(biased == 0 ? 0 : biased - 1) << 52) + r.high;
     if (bits >= infinity)
-        return std::bit_cast<double>(sign | infinity);
-    return std::bit_cast<double>(sign | bits);
+        return BitCast<double>(sign | infinity);
+    return BitCast<double>(sign | bits);
 }
 
 double ToDouble(Extended value) noexcept
@@ -219,15 +219,15 @@ double ToDouble(Extended value) noexcept
     const std::uint64_t sign = value.Negative() ? kIntegerBit : 0;
     constexpr std::uint64_t infinity = std::uint64_t{0x7FF} << 52;
     if (IsInfinity(value))
-        return std::bit_cast<double>(sign | infinity);
+        return BitCast<double>(sign | infinity);
     if (IsNaN(value)) // quiet, with the top of the payload
-        return std::bit_cast<double>(sign | infinity | (std::uint64_t{1} << 51) |
-                                     ((value.Significand() << 1) >> 12));
+        return BitCast<double>(sign | infinity | (std::uint64_t{1} << 51) |
+                               ((value.Significand() << 1) >> 12));
     if (IsZero(value))
-        return std::bit_cast<double>(sign);
+        return BitCast<double>(sign);
     const Unpacked u = Unpack(value);
     const double rounded = RoundToDouble(WideBinary{u.negative, u.exponent, u.significand, 0});
-    if ((std::bit_cast<std::uint64_t>(rounded) << 1) == infinity << 1)
+    if ((BitCast<std::uint64_t>(rounded) << 1) == infinity << 1)
         gFaults |= Extended::kOverflow;
     return rounded;
 }

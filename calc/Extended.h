@@ -4,6 +4,13 @@
 #include <concepts>
 #include <cstdint>
 
+// std::bit_cast, which not every standard library has (libc++ 13 lacks it):
+// the compiler's builtin that it is made of.
+template <class To, class From> constexpr To BitCast(const From& from) noexcept
+{
+    return __builtin_bit_cast(To, from);
+}
+
 // A number in the 80-bit extended format: a sign, a 15-bit biased exponent
 // and a 64-bit significand with an explicit integer bit. The arithmetic is
 // done in plain integers, so every CPU gives the same bits; on x86 it is
@@ -94,7 +101,7 @@ double RoundToDouble(const WideBinary& value) noexcept;
 
 constexpr Extended::Extended(double value) noexcept
 {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto bits = BitCast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
     const auto exponent = static_cast<int>((bits >> 52) & 0x7FF);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
@@ -121,7 +128,7 @@ constexpr Extended::Extended(double value) noexcept
 
 constexpr Extended Extended::FromFloat(float value) noexcept
 {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const auto bits = BitCast<std::uint32_t>(value);
     const bool negative = (bits >> 31) != 0;
     const auto exponent = static_cast<int>((bits >> 23) & 0xFF);
     const std::uint64_t fraction = bits & ((1U << 23) - 1);

@@ -5,6 +5,7 @@
 #include "FloatingPoint.h"
 #include "Zahlen.h"
 
+#include <memory>
 #include <new>
 
 TApplication* Application = nullptr;
@@ -92,9 +93,10 @@ int RunProgram(int argc, char** argv, const std::function<void(TApplication&)>& 
 {
     if (!platform::CanStart())
         return 1;
-    TApplication application(argc, argv);
+    // On the heap: a page's event loop goes on after this frame is gone.
+    const auto application = std::make_unique<TApplication>(argc, argv);
     try {
-        createForms(application);
+        createForms(*application);
     } catch (const Exception& error) {
         ReportStartupFailure(error);
         return 1;
@@ -102,5 +104,5 @@ int RunProgram(int argc, char** argv, const std::function<void(TApplication&)>& 
         ReportStartupFailure(OutOfMemoryError());
         return 1;
     }
-    return application.Run();
+    return application->Run();
 }

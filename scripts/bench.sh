@@ -3,14 +3,18 @@
 # start-up and memory of Koerper against a plain Qt program with the same
 # window (the floor), the toolkit's bare window and two peer calculators, the
 # latency of a command, the activity while idle, and the cost per call of the
-# core.
-# Usage: scripts/bench.sh [LAUNCHES]   (start-up launches per program, default 21)
+# core; the Windows program under Wine against a plain Win32 program with
+# the same window (the Win32 floor); and the browser build's bytes, start and
+# click against a plain page.
+# Usage: scripts/bench.sh [LAUNCHES]   (start-up launches per program, default 21;
+#                                       under Wine a third of them, at least 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 launches=${1:-21}
 [[ "$launches" =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [LAUNCHES]" >&2; exit 2; }
 memory_launches=$((launches < 7 ? launches : 7))
+wine_launches=$((launches / 3 < 3 ? 3 : launches / 3))
 idle_seconds=10
 latency_commands=1000
 
@@ -31,7 +35,9 @@ declare -A command=(
 
 tmp=$(mktemp -d)
 xvfb_pid=""
+wine_env=()
 cleanup() {
+  [ ${#wine_env[@]} -gt 0 ] && "${wine_env[@]}" "$wineserver" -k 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$tmp"
 }
@@ -158,6 +164,69 @@ echo "  the bare toolkit window (one frame, no text, no font loaded) reaches" \
      "$(ratio "${paint[bare]}" "${paint[floor]}") and $(ratio "${rss[bare]}" "${rss[floor]}") of the floor"
 
 echo
+echo "== Windows build under Wine: $wine_launches launches each in turns, after one warm-up round"
+echo "   and with Wine's services started before; one persistent wineserver, no window"
+echo "   manager; from exec of wine64 until Form1 is mapped (first MapNotify) and painted;"
+echo "   CPU of the program until painted; RSS from smaps_rollup 1 s after exec"
+cmake --preset windows-bench >/dev/null
+cmake --build --preset windows-bench >/dev/null
+wine_bin() {
+  command -v "$1" 2>/dev/null && return
+  for dir in /usr/lib/wine /usr/lib/x86_64-linux-gnu/wine; do
+    [ -x "$dir/$1" ] && { echo "$dir/$1"; return; }
+  done
+  echo "$1 not found (Debian package wine64)" >&2
+  exit 1
+}
+wine64=$(wine_bin wine64)
+wineserver=$(wine_bin wineserver)
+wine_lang=C.UTF-8
+locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && wine_lang=de_DE.UTF-8
+wine_env=(env -i PATH=/usr/local/bin:/usr/bin:/bin DISPLAY="$display" HOME="$tmp/home"
+          XDG_RUNTIME_DIR="$tmp/run" LANG=$wine_lang LC_ALL=$wine_lang WINEPREFIX="$tmp/wine"
+          WINEARCH=win64 WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d")
+"${wine_env[@]}" "$wine64" wineboot -i >/dev/null 2>&1
+# Wine's own fonts ("MS Sans Serif"), where Windows has them.
+cp /usr/share/wine/fonts/* "$tmp/wine/drive_c/windows/Fonts/"
+"${wine_env[@]}" "$wineserver" -w
+"${wine_env[@]}" "$wineserver" -f -p >/dev/null 2>&1 &
+"${wine_env[@]}" "$wine64" cmd /c echo >/dev/null 2>&1
+declare -A wine_command=(
+  [Koerper.exe]=build/windows-bench/Koerper.exe
+  [floor]=build/windows-bench/bench/koerper_floor_win32.exe
+)
+wine_names=(Koerper.exe floor)
+for round in $(seq 0 "$wine_launches"); do
+  for i in "${!wine_names[@]}"; do
+    name=${wine_names[(i + round) % ${#wine_names[@]}]}
+    if ! line=$("${wine_env[@]}" "$watch" --memory-at 1000 --server-pid "$xvfb_pid" -- \
+      "$wine64" "${wine_command[$name]}" 2>"$tmp/stderr"); then
+      cat "$tmp/stderr" >&2
+      exit 1
+    fi
+    [ "$round" -eq 0 ] && continue
+    for key in map_ms paint_ms cpu_ms rss_kb; do
+      field "$key" <<<"$line" >>"$tmp/wine.$key.$name"
+    done
+  done
+done
+declare -A wmap wpaint wcpu wrss
+for name in "${wine_names[@]}"; do
+  read -r "wmap[$name]" _ _ < <(stats "$tmp/wine.map_ms.$name")
+  read -r "wpaint[$name]" _ _ < <(stats "$tmp/wine.paint_ms.$name")
+  read -r "wcpu[$name]" _ _ < <(stats "$tmp/wine.cpu_ms.$name")
+  read -r "wrss[$name]" _ _ < <(stats "$tmp/wine.rss_kb.$name")
+  printf '%-12s mapped %7.1f ms, painted %7.1f ms, CPU %6.1f ms, RSS %5s MiB (medians)\n' "$name" \
+    "${wmap[$name]}" "${wpaint[$name]}" "${wcpu[$name]}" "$(mib "${wrss[$name]}")"
+done
+echo "Koerper.exe to the Win32 floor: mapped $(goal "${wmap[Koerper.exe]}" "${wmap[floor]}" 1.05)," \
+     "painted $(ratio "${wpaint[Koerper.exe]}" "${wpaint[floor]}")," \
+     "CPU $(ratio "${wcpu[Koerper.exe]}" "${wcpu[floor]}")," \
+     "RSS $(goal "${wrss[Koerper.exe]}" "${wrss[floor]}" 1.05)"
+"${wine_env[@]}" "$wineserver" -k 2>/dev/null || true
+wine_env=()
+
+echo
 echo "== Latency"
 for platform in xcb offscreen; do
   if ! "${run_env[@]}" QT_QPA_PLATFORM=$platform "$bin/bench/bench_latency" "$latency_commands" \
@@ -198,3 +267,9 @@ done
 echo
 echo "== Core: cost per call"
 "$bin/bench/bench_core" --benchmark_color=false 2>&1
+
+echo
+echo "== Browser: bytes on the wire, start to ready in headless Chromium against the floor page, a click"
+cmake --preset web >/dev/null
+cmake --build --preset web --target koerper_site >/dev/null
+/usr/bin/python3 bench/web/bench_web.py --site build/web/site --loads 11

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian 12.
-# Usage: scripts/install-deps.sh [run|test|fuzz|bench]
+# Usage: scripts/install-deps.sh [run|test|fuzz|bench|web]
 set -euo pipefail
 
 purpose=${1:-test}
@@ -24,6 +24,17 @@ test)
              x11-xkb-utils)
   # Where two builds of the same commit differ, and how.
   packages+=(diffoscope-minimal)
+  # The browser build, its unit tests under node and the program in
+  # headless Chromium, driven through WebDriver.
+  packages+=(emscripten nodejs python3-fonttools python3-brotli
+             chromium chromium-driver python3-selenium)
+  ;;
+web)
+  # Emscripten (with node) builds the program; fontTools cuts the face down
+  # to a web font; Python serves the folder. The preset configures the unit
+  # tests too, against GoogleTest's source.
+  packages=(cmake ninja-build emscripten nodejs python3 python3-fonttools python3-brotli
+            fonts-dejavu-extra googletest)
   ;;
 fuzz)
   # clang 14 and its compiler runtime, which holds libFuzzer and the sanitizers.
@@ -34,9 +45,14 @@ bench)
   # benchmark waits for the server through xcb.
   packages+=(libbenchmark-dev xvfb xdotool x11-utils python3 galculator speedcrunch
              libx11-dev libxdamage-dev libxcb1-dev)
+  # The Windows program and its Win32 floor, cross-built and run under Wine.
+  packages+=(g++-mingw-w64-x86-64-posix wine64 fonts-wine)
+  # The browser build's figures: the build, headless Chromium through WebDriver.
+  packages+=(emscripten nodejs python3-fonttools python3-brotli googletest
+             chromium chromium-driver python3-selenium)
   ;;
 *)
-  echo "usage: $0 [run|test|fuzz|bench]" >&2
+  echo "usage: $0 [run|test|fuzz|bench|web]" >&2
   exit 2
   ;;
 esac

@@ -3,9 +3,10 @@
 # widget tests (offscreen), end-to-end tests in an Xvfb of their own, the
 # same again under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # core's unit tests and one run of the whole program for ARM64 under
-# qemu-user, the Windows build with its tests under Wine, a bounded fuzzing
-# run of the core, a second build of the programs and packages that must
-# give the same bytes, lintian on the package and an install check of it.
+# qemu-user, the Windows build with its tests under Wine, the browser build
+# with its tests under node and in headless Chromium, a second build of the
+# programs and packages that must give the same bytes, a bounded fuzzing
+# run of the core, lintian on the package and an install check of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -33,6 +34,12 @@ python3 tests/e2e/emulated_run.py --exe build/arm64/Koerper --artifacts build/ar
 cmake --preset windows
 cmake --build --preset windows
 ctest --preset windows
+
+# The program for the browser: the core's unit tests as WebAssembly under
+# node, the program itself in headless Chromium.
+cmake --preset web
+cmake --build --preset web
+ctest --preset web
 
 # The programs and packages a user builds (default, arm64, windows) built
 # again in a second clone elsewhere: byte for byte the same.

@@ -7,6 +7,7 @@
 #include "Extended.h"
 #include "Formeln.h"
 
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -16,7 +17,15 @@
 #include <ostream>
 #include <string>
 
+// WebAssembly has no floating-point flags and no rounding modes: its
+// <cfenv> declares none of the conditions, so the tests of them skip there.
+#ifdef FE_INVALID
+#define KOERPER_FP_FLAGS 1
+#endif
+
 namespace testsupport {
+
+inline constexpr const char* kNoFlags = "WebAssembly has no floating-point flags or rounding modes";
 
 inline constexpr Extended kLargestExtended =
     Extended::FromBits(false, Extended::kMaxBiasedExponent - 1, UINT64_MAX);

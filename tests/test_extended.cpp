@@ -191,7 +191,7 @@ TEST_P(ToDoubleRounds, ToNearestWithGradualUnderflow)
     const Narrowing& c = GetParam();
     Extended::ClearFaults();
     const double result = ToDouble(c.value.value);
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(c.expected), std::bit_cast<std::uint64_t>(result))
+    EXPECT_EQ(BitCast<std::uint64_t>(c.expected), BitCast<std::uint64_t>(result))
         << std::hexfloat << "expected " << c.expected << ", got " << result;
     EXPECT_EQ(c.overflow ? Extended::kOverflow : 0U, Extended::Faults() & kReported);
 }
@@ -216,7 +216,7 @@ TEST(Widening, EveryDoubleAndFloatExactly)
 {
     for (const double d :
          {0.0, -0.0, 1.0, -2.5, DBL_MAX, DBL_MIN, 0x1p-1074, -0x1.8p-1070, 0.1, double{INFINITY}}) {
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(d), std::bit_cast<std::uint64_t>(ToDouble(d)));
+        EXPECT_EQ(BitCast<std::uint64_t>(d), BitCast<std::uint64_t>(ToDouble(d)));
         EXPECT_EQ(static_cast<long double>(d), testsupport::ToLongDouble(d)) << d;
     }
     for (const float f : {2.0F, 3.0F, 6.0F, -0.1F, FLT_MAX, 0x1p-149F, -0.0F}) {
@@ -311,7 +311,7 @@ class Digest {
         Add(r.value.Significand());
         Add(static_cast<std::uint64_t>(r.value.BiasedExponent()) | (r.value.Negative() ? 1U : 0U)
                                                                        << 15);
-        Add(std::bit_cast<std::uint64_t>(r.narrowed));
+        Add(BitCast<std::uint64_t>(r.narrowed));
         Add(r.faults | (r.rejected ? 0x100U : 0U));
     }
     std::uint64_t Value() const { return hash_; }
@@ -439,8 +439,7 @@ bool Same(const Result& a, const Result& b)
     const auto isNaN = [](Extended x) { return !x.IsFinite() && (x.Significand() << 1) != 0; };
     const bool sameValue = SameBits(a.value, b.value) || (isNaN(a.value) && isNaN(b.value) &&
                                                           a.value.Negative() == b.value.Negative());
-    return sameValue &&
-           std::bit_cast<std::uint64_t>(a.narrowed) == std::bit_cast<std::uint64_t>(b.narrowed) &&
+    return sameValue && BitCast<std::uint64_t>(a.narrowed) == BitCast<std::uint64_t>(b.narrowed) &&
            a.faults == b.faults && a.rejected == b.rejected;
 }
 
@@ -769,7 +768,7 @@ TEST(ExtendedProperty, FormulasStoreTheX87UnitsBits)
         const int biased = std::max(0, draw.Between(low, high) + 1023);
         const std::uint64_t sign = draw.Below(8) == 0 ? std::uint64_t{1} << 63 : 0;
         const std::uint64_t fraction = draw.Bits() >> 12;
-        return std::bit_cast<double>(sign | static_cast<std::uint64_t>(biased) << 52 | fraction);
+        return BitCast<double>(sign | static_cast<std::uint64_t>(biased) << 52 | fraction);
     };
     // Ordinary lengths, any lengths, and lengths near where a store fails.
     const int ranges[][2] = {{-20, 40}, {-1080, 1023}, {330, 345}, {505, 515}, {1015, 1023}};
@@ -781,16 +780,15 @@ TEST(ExtendedProperty, FormulasStoreTheX87UnitsBits)
         const double y = number(second[0], second[1]);
         const Outcome ours = OursComputed(solid, x, y);
         ++cases;
-        digest.Add(std::bit_cast<std::uint64_t>(ours.oberflaeche));
-        digest.Add(std::bit_cast<std::uint64_t>(ours.volumen));
+        digest.Add(BitCast<std::uint64_t>(ours.oberflaeche));
+        digest.Add(BitCast<std::uint64_t>(ours.volumen));
         digest.Add(static_cast<std::uint64_t>(ours.failedStore));
 #ifdef KOERPER_X86
         const Outcome x87 = ReferenceComputed(solid, x, y);
-        const bool same = std::bit_cast<std::uint64_t>(ours.oberflaeche) ==
-                              std::bit_cast<std::uint64_t>(x87.oberflaeche) &&
-                          std::bit_cast<std::uint64_t>(ours.volumen) ==
-                              std::bit_cast<std::uint64_t>(x87.volumen) &&
-                          ours.failedStore == x87.failedStore;
+        const bool same =
+            BitCast<std::uint64_t>(ours.oberflaeche) == BitCast<std::uint64_t>(x87.oberflaeche) &&
+            BitCast<std::uint64_t>(ours.volumen) == BitCast<std::uint64_t>(x87.volumen) &&
+            ours.failedStore == x87.failedStore;
         if (!same && ++mismatches <= 20)
             ADD_FAILURE() << std::hexfloat << "solid " << static_cast<int>(solid) << " with " << x
                           << ", " << y << ": ours " << ours.oberflaeche << ", " << ours.volumen

@@ -220,6 +220,9 @@ TEST_F(FormelnTest, InputsBelowTheDoubleRangeStoreSilently)
 
 TEST_F(FormelnTest, StaleFlagsFromOtherCodeDoNotFailAStore)
 {
+#ifndef KOERPER_FP_FLAGS
+    GTEST_SKIP() << testsupport::kNoFlags;
+#else
     volatile double big = DBL_MAX;
     volatile double product = big * 2.0; // raises the overflow flag
     (void)product;
@@ -227,6 +230,7 @@ TEST_F(FormelnTest, StaleFlagsFromOtherCodeDoNotFailAStore)
     SpeichereEingabe(Laenge, 2);
     EXPECT_NO_THROW(BerechneWuerfel());
     EXPECT_EQ(Volumen, 8);
+#endif
 }
 
 TEST_F(FormelnTest, EachSolidIgnoresWhatTheOthersLeftBehind)

@@ -409,6 +409,9 @@ class FloatingPointEnvironment : public ::testing::Test {
 
 TEST_F(FloatingPointEnvironment, ConversionsLeaveTheFlagsAsTheyWere)
 {
+#ifndef KOERPER_FP_FLAGS
+    GTEST_SKIP() << testsupport::kNoFlags;
+#else
     // The run detects faults through these flags, so a conversion must
     // neither raise nor clear one.
     for (const int before : {0, FE_DIVBYZERO, FE_INEXACT | FE_UNDERFLOW, FE_ALL_EXCEPT}) {
@@ -417,10 +420,14 @@ TEST_F(FloatingPointEnvironment, ConversionsLeaveTheFlagsAsTheyWere)
         ConvertAll();
         EXPECT_EQ(before, std::fetestexcept(FE_ALL_EXCEPT)) << "flags before: " << before;
     }
+#endif
 }
 
 TEST_F(FloatingPointEnvironment, ConversionsLeaveTheModesAsTheyWere)
 {
+#ifndef KOERPER_FP_FLAGS
+    GTEST_SKIP() << testsupport::kNoFlags;
+#else
     std::fesetround(FE_UPWARD);
     std::feraiseexcept(FE_INEXACT);
     const std::uint16_t controlWord = fpmode::CurrentControlWord();
@@ -443,10 +450,14 @@ TEST_F(FloatingPointEnvironment, ConversionsLeaveTheModesAsTheyWere)
     EXPECT_TRUE(SameExtended(Extended{0.1}, tenth));
     EXPECT_TRUE(SameExtended(FromLongDouble(1E-400L), tiny));
     EXPECT_TRUE(SameExtended(FromLongDouble(1E400L), huge));
+#endif
 }
 
 TEST_F(FloatingPointEnvironment, UnmaskedConditionsDoNotTrap)
 {
+#ifndef KOERPER_FP_FLAGS
+    GTEST_SKIP() << testsupport::kNoFlags;
+#else
     const int traps = FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID | FE_DIVBYZERO;
     std::feclearexcept(FE_ALL_EXCEPT);
     if (feenableexcept(traps) == -1)
@@ -456,6 +467,7 @@ TEST_F(FloatingPointEnvironment, UnmaskedConditionsDoNotTrap)
     fedisableexcept(traps);
     EXPECT_EQ(traps, enabled);
     EXPECT_EQ(0, std::fetestexcept(FE_ALL_EXCEPT));
+#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -582,7 +594,7 @@ int CompareWithPowerOfTen(const Binary& b, std::uint64_t k1, std::uint64_t k2, i
 
 std::u16string Text(double value, char16_t separator)
 {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto bits = BitCast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
     Binary b{bits & ((std::uint64_t{1} << 52) - 1), -1074};
@@ -763,7 +775,7 @@ TEST(ZahlZuTextProperty, AgreesWithExactReference)
 
     // Any finite bit pattern.
     while (values.size() < 51000) {
-        const double v = std::bit_cast<double>(random());
+        const double v = BitCast<double>(random());
         if (std::isfinite(v))
             values.push_back(v);
     }

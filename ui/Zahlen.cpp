@@ -4,10 +4,9 @@
 #include "Exceptions.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cerrno>
 #include <cfenv>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -91,6 +90,70 @@ bool ExceedsExtended(const WideBinary& value)
     throw EConvertError(std::move(message));
 }
 
+// The exact decimal digits of a finite, non-zero double's magnitude, the
+// first one non-zero, and the power of ten of that first digit. A double is
+// m * 2^e; for e < 0 that is m * 5^-e / 10^-e, so whole numbers in base 10^9
+// give every digit (at most 767 significant ones) without rounding.
+struct Expansion {
+    std::string digits;
+    int exponent;
+};
+
+Expansion ExactExpansion(double value)
+{
+    const auto bits = BitCast<std::uint64_t>(value);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int binaryExponent = -1074;
+    if (biased != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        binaryExponent = biased - 1075;
+    }
+
+    // Least significant limb first; 5^1074 * 2^53 and 2^1024 both fit.
+    constexpr std::uint32_t kLimbBase = 1000000000;
+    std::array<std::uint32_t, 90> limbs{};
+    std::size_t used = 0;
+    for (; mantissa != 0; mantissa /= kLimbBase)
+        limbs[used++] = static_cast<std::uint32_t>(mantissa % kLimbBase);
+    const auto multiply = [&](std::uint32_t factor) {
+        std::uint64_t carry = 0;
+        for (std::size_t i = 0; i < used; ++i) {
+            const std::uint64_t product = std::uint64_t{limbs[i]} * factor + carry;
+            limbs[i] = static_cast<std::uint32_t>(product % kLimbBase);
+            carry = product / kLimbBase;
+        }
+        for (; carry != 0; carry /= kLimbBase)
+            limbs[used++] = static_cast<std::uint32_t>(carry % kLimbBase);
+    };
+    // The factors stay below 2^31, so a limb's product fits in 64 bits.
+    int scale = 0; // the digits stand for the whole number times 10^scale
+    if (binaryExponent >= 0) {
+        for (int left = binaryExponent; left > 0; left -= 30)
+            multiply(std::uint32_t{1} << std::min(left, 30));
+    } else {
+        for (int left = -binaryExponent; left > 0; left -= 13) {
+            std::uint32_t power = 1;
+            for (int k = std::min(left, 13); k > 0; --k)
+                power *= 5;
+            multiply(power);
+        }
+        scale = binaryExponent;
+    }
+
+    Expansion expansion{std::to_string(limbs[used - 1]), 0};
+    expansion.digits.reserve(used * 9);
+    for (std::size_t i = used - 1; i-- > 0;) {
+        const std::string limb = std::to_string(limbs[i]);
+        expansion.digits.append(9 - limb.size(), '0');
+        expansion.digits.append(limb);
+    }
+    expansion.exponent = static_cast<int>(expansion.digits.size()) - 1 + scale;
+    // The display reads up to the eleventh digit.
+    if (expansion.digits.size() < 11)
+        expansion.digits.resize(11, '0');
+    return expansion;
+}
 } // namespace
 
 Extended TextZuZahl(std::u16string_view text, char16_t separator)
@@ -197,7 +260,7 @@ Extended TextZuZahl(std::u16string_view text, char16_t separator)
     // or below half its smallest subnormal, the nearest Extended; storing
     // that gives the same overflow or zero.
     const double nearest = RoundToDouble(exact);
-    const std::uint64_t magnitudeBits = std::bit_cast<std::uint64_t>(nearest) << 1;
+    const std::uint64_t magnitudeBits = BitCast<std::uint64_t>(nearest) << 1;
     if (magnitudeBits == 0 || magnitudeBits == std::uint64_t{0x7FF} << 53)
         return RoundToExtended(exact);
     return nearest;
@@ -215,25 +278,9 @@ std::u16string ZahlZuText(double value, char16_t separator)
     if (value == 0)
         return zeroText;
 
-    // The exact decimal expansion: a double never has more than 767
-    // significant digits, so this precision rounds nothing.
-    constexpr int exactPrecision = 766;
-    char expansion[exactPrecision + 16];
-    const std::to_chars_result converted =
-        std::to_chars(expansion, expansion + sizeof expansion, std::fabs(value),
-                      std::chars_format::scientific, exactPrecision);
-    // d.ddd...e[+-]xx
-    const std::string_view expansionText(expansion,
-                                         static_cast<std::size_t>(converted.ptr - expansion));
-    const std::size_t exponentMark = expansionText.find('e');
-    const std::string_view exponentText = expansionText.substr(exponentMark + 1);
-    int exponent = 0; // of the first significant digit
-    std::from_chars(exponentText.data() + (exponentText.front() == '+' ? 1 : 0),
-                    exponentText.data() + exponentText.size(), exponent);
-    std::string significant;
-    significant.reserve(exactPrecision + 1);
-    significant.push_back(expansionText.front());
-    significant.append(expansionText.substr(2, exponentMark - 2));
+    const Expansion expansion = ExactExpansion(value);
+    const std::string& significant = expansion.digits;
+    const int exponent = expansion.exponent; // of the first significant digit
 
     // Digits kept: down to the tenths below 10^9, ten significant digits
     // from 10^9 on (that is down to the units between 10^9 and 10^10).

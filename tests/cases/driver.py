@@ -37,8 +37,13 @@ class Driver:
         builds that have rows in such a group."""
         raise NotImplementedError
 
+    # What open() started; close() stops it.
+    desktop = None
+
     def close(self):
-        raise NotImplementedError
+        if self.desktop:
+            self.desktop.stop()
+            self.desktop = None
 
     def launch(self, locale="de_DE.UTF-8", **start):
         """Starts the program and returns a Program once its window is shown

@@ -44,6 +44,7 @@ class CaseTest(unittest.TestCase):
         cls.driver.open(**table.GROUPS[cls.group])
         cls.addClassCleanup(cls.driver.close)
         cls.cannot = cls.driver.cannot()
+        cls.noted = []
         for what, why in sorted(cls.cannot.items()):
             print("%s cannot observe %r: %s" % (cls.driver.build, what, why), file=sys.stderr)
 
@@ -114,22 +115,22 @@ class CaseTest(unittest.TestCase):
     def step_screenshot(self, name, of):
         self.driver.screenshot(name, self.program, of)
 
-    def step_see(self, what, args, expected):
+    def step_see(self, what, args, expected, timeout=None):
         last = [None]
 
         def equal():
             last[0] = self.observe(what, args)
             return last[0] == expected
-        self.wait(equal)
+        self.wait(equal, timeout)
         self.assertEqual(last[0], expected, what)
 
-    def step_check(self, what, args, predicate):
+    def step_check(self, what, args, predicate, timeout=None):
         last = [None]
 
         def holds():
             last[0] = self.observe(what, args)
             return predicate(last[0])
-        self.assertTrue(self.wait(holds), "%s: %r is not %s" % (what, last[0],
+        self.assertTrue(self.wait(holds, timeout), "%s: %r is not %s" % (what, last[0],
                                                               _describe(predicate)))
 
     def step_steady(self, what, args, expected, measure=lambda value: value):
@@ -161,17 +162,20 @@ class CaseTest(unittest.TestCase):
         self.assertTrue(self.wait(lambda: not self.observe("boxes", ())),
                         "Enter did not close the box")
         self.assertTrue(self.observe("running", ()), "the program ended with the box")
+        self.step_maybe(table.see("main window enabled", True))
 
     def step_ends(self, code):
         self.wait(lambda: self.observe("exit code", ()) is not None)
         self.assertEqual(self.observe("exit code", ()), code, "exit code")
         self.assertIsNone(self.observe("window", ()), "window still shown")
+        self.step_maybe(table.see("windows left", 0))
 
     def step_maybe(self, step):
         needed = table.Case("Lifecycle", "", step).needs()
         if needed & set(self.cannot):
-            print("%s: not observed on %s: %s" % (self.id(), self.driver.build, step),
-                  file=sys.stderr)
+            if step not in self.noted:
+                self.noted.append(step)
+                print("not observed on %s: %s" % (self.driver.build, step), file=sys.stderr)
             return
         self.run_steps([step])
 

@@ -103,15 +103,15 @@ def screenshot(name, of="window"):
 
 # Seeing -------------------------------------------------------------------
 
-def see(what, expected, *args):
-    """observe(what, *args) becomes expected within the driver's timeout."""
-    return ("see", what, args, expected)
+def see(what, expected, *args, timeout=None):
+    """observe(what, *args) becomes expected within timeout (the driver's)."""
+    return ("see", what, args, expected, timeout)
 
 
-def check(what, predicate, *args):
+def check(what, predicate, *args, timeout=None):
     """predicate(observe(what, *args)) becomes true; predicate's docstring
     says what it wants, for the failure message."""
-    return ("check", what, args, predicate)
+    return ("check", what, args, predicate, timeout)
 
 
 def steady(what, expected, *args):
@@ -209,6 +209,18 @@ def cube(lang, text, expected):
     return Case("Locale", "%s is %s under %s" % (text, verdict, lang), *steps, locale=lang)
 
 
+# The ways to end the program, from the start focus (Würfel).
+CLOSE_PATHS = (
+    ("Alt+S", [key("alt+s")]),
+    ("Alt+S in a field", [click("Eingabe3"), key("alt+s")]),
+    ("a click on Schließen", [click("Schliessen")]),
+    ("Enter on Schließen", [key("shift+Tab", "shift+Tab"), focus("Schliessen"), key("Return")]),
+    ("Alt+F4", [key("alt+F4")]),
+    ("Alt+F4 in a field", [click("Eingabe1"), key("alt+F4")]),
+    ("S while a button has the focus", [key("s")]),
+)
+
+
 def closing(name, *steps, builds=BUILDS, group="Lifecycle"):
     return Case(group, "closing by %s ends with code 0" % name, focus("Wuerfel"), *steps,
                 ends(0), builds=builds)
@@ -275,12 +287,103 @@ def tab_walk():
     return steps
 
 
+# The Windows program's controls at the start: class, client-area place and
+# text. The labels have the size of their captions in "MS Sans Serif" 12 pt;
+# the empty ones are one space wide.
+WIN32_START = {name: {"class": cls, "rect": rect, "text": text} for name, cls, rect, text in (
+    ("Label1", "Static", [96, 212, 4, 20], ""),
+    ("Label2", "Static", [456, 212, 4, 20], ""),
+    ("Label3", "Static", [104, 268, 39, 20], "Höhe"),
+    ("Label4", "Static", [112, 428, 78, 20], "Oberfläche"),
+    ("Label5", "Static", [432, 428, 63, 20], "Volumen"),
+    ("Label6", "Static", [368, 212, 26, 20], "mm"),
+    ("Label7", "Static", [720, 212, 26, 20], "mm"),
+    ("Label8", "Static", [344, 268, 26, 20], "mm"),
+    ("Panel1", "TPanel", [200, 48, 633, 81], "Berechnung von Oberflächen und Volumen von Körpern"),
+    ("Wuerfel", "Button", [376, 328, 113, 41], "&Würfel"),
+    ("Zylinder", "Button", [104, 328, 113, 41], "&Zylinder"),
+    ("Kegel", "Button", [240, 328, 113, 41], "&Kegel"),
+    ("Eingabe1", "Edit", [208, 208, 153, 28], START_TEXT),
+    ("Eingabe3", "Edit", [208, 264, 121, 28], ""),
+    ("Eingabe2", "Edit", [584, 208, 121, 28], "Breite"),
+    ("AusgabeFlaeche", "Edit", [232, 424, 121, 28], ""),
+    ("AusgabeVolumen", "Edit", [552, 424, 121, 28], ""),
+    ("Schliessen", "Button", [624, 512, 169, 33], "&Schließen"),
+    ("PanelEingabe", "TPanel", [104, 160, 569, 33], "Bitte Werte eingeben!"),
+    ("Wiederholen", "Button", [696, 328, 113, 41], "&Wiederholen"),
+)}
+
+WORDS = " ".join("Wort%d" % (i % 10) for i in range(100))
+UNBROKEN = "7" * 300 + "x" + "8" * 299
+PASTED = "1" * 32768 + "x" + "2" * 32767
+
+
+def contains_controls(**expected):
+    return contains(expected)
+
+
+def labels_grown(controls):
+    """Label1 "Durchmesser", grown to the right from 96, 212, 20 high; Label2 at 456, 212"""
+    label1, label2 = controls["Label1"], controls["Label2"]
+    return (label1["text"] == "Durchmesser" and label1["rect"][:2] == [96, 212]
+            and label1["rect"][2] > 4 and label1["rect"][3] == 20
+            and label2["rect"][:2] == [456, 212])
+
+
+def _scaled_120(value):
+    return (value * 16 + 13 // 2) // 13
+
+
+def scaled_120(controls):
+    """every control at its place scaled by 16/13; the labels at their scaled
+    place, higher than before in the larger font"""
+    for name, start in WIN32_START.items():
+        got = controls[name]["rect"]
+        if start["class"] == "Static":
+            if got[:2] != [_scaled_120(v) for v in start["rect"][:2]] or \
+                    got[3] <= start["rect"][3]:
+                return False
+        elif got != [_scaled_120(v) for v in start["rect"]]:
+            return False
+    return True
+
+
+def moved_together(controls):
+    """Panel1 scrolled left of 200, Eingabe1 by the same"""
+    shift = 200 - controls["Panel1"]["rect"][0]
+    return shift > 0 and controls["Eingabe1"]["rect"][0] == 208 - shift
+
+
+def by_its_ends(message):
+    def predicate(boxes):
+        if not boxes or not boxes[0].get("text") or " … " not in boxes[0]["text"]:
+            return False
+        head, tail = boxes[0]["text"].split(" … ", 1)
+        x, y, width, height = boxes[0]["rect"]
+        # As much of the start as of the end, each more than a little; on the screen.
+        return (len(head) == len(tail) and len(head) > 40 and message.startswith(head)
+                and message.endswith(tail)
+                and x >= 0 and y >= 0 and x + width <= 1600 and y + height <= 1000)
+    predicate.__doc__ = ("a box showing as much of the start as of the end of the message, "
+                         "on the screen")
+    return predicate
+
+
+def one_of_texts(field, *texts):
+    def predicate(values):
+        return values.get(field) in texts
+    predicate.__doc__ = "%s one of %r" % (field, texts)
+    return predicate
+
+
 # The cases ----------------------------------------------------------------
 
 CASES = [
     # Lifecycle
     Case("Lifecycle", "start shows the window with the focus on Würfel",
-         see("window", {"place": WINDOW, "title": "Form1"}), focus("Wuerfel"),
+         see("window", {"place": WINDOW, "title": "Form1"}), maybe(see("window state", "normal")),
+         # At its stored size the window has nothing to scroll.
+         see("scroll bars", {"horizontal": False, "vertical": False}), focus("Wuerfel"),
          screenshot("Form1"),
          # Enter presses the focused button: the cube on the start texts.
          key("Return"), box(NOT_A_NUMBER % START_TEXT), dismiss(), focus("Wuerfel"),
@@ -292,14 +395,46 @@ CASES = [
          check("start without a display", every({"exit code": 1, "lines": 1,
                                                  "names xvfb-run": True})),
          builds=("linux",), launch=False),
-    closing("Alt+S", key("alt+s")),
-    closing("Alt+S in a field", click("Eingabe3"), key("alt+s")),
-    closing("a click on Schließen", click("Schliessen")),
-    closing("Enter on Schließen", key("shift+Tab", "shift+Tab"), focus("Schliessen"),
-            key("Return")),
-    closing("Alt+F4", key("alt+F4")),
-    closing("Alt+F4 in a field", click("Eingabe1"), key("alt+F4")),
-    closing("S while a button has the focus", key("s")),
+    *[closing(name, *steps) for name, steps in CLOSE_PATHS],
+
+    # The page: it shows in the browser's window, so its start and end are
+    # seen in the page itself.
+    Case("Lifecycle", "the page shows Form1 in German with the focus on Würfel",
+         see("page", "ready"), see("title", "Koerper"), see("page language", "de"),
+         focus("Wuerfel"), screenshot("page"),
+         key("Return"), box(NOT_A_NUMBER % START_TEXT), dismiss(), focus("Wuerfel"),
+         key("alt+s"), see("page", "ended"), builds=("web",)),
+    *[Case("Lifecycle", "closing by %s ends the page" % name, focus("Wuerfel"), *steps,
+           see("page", "ended"), see("focus", None), builds=("web",))
+      for name, steps in CLOSE_PATHS],
+    Case("Lifecycle", "a start that fails shows Anwendungsfehler in the page",
+         see("start without the module", {
+             "boxes": [{"caption": "Anwendungsfehler",
+                        "text": "Koerper konnte nicht gestartet werden.",
+                        "buttons": ["OK"], "icon": True}],
+             "after OK": "ended"}),
+         builds=("web",), launch=False),
+    Case("Lifecycle", "a reload without the network starts from the offline copy",
+         act("offline reload"), see("page", "ready"), focus("Wuerfel"),
+         fill(Eingabe1="10", Eingabe3="10"), key("alt+z"),
+         fields(AusgabeFlaeche="471,2", AusgabeVolumen="785,4"), builds=("web",)),
+    Case("Lifecycle", "controls and the box are named for screen readers as on Linux",
+         see("accessible names", {
+             "main": ["Form1"],
+             "group": ["Berechnung von Oberflächen und Volumen von Körpern",
+                       "Bitte Werte eingeben!"],
+             "button": ["Würfel", "Zylinder", "Kegel", "Schließen", "Wiederholen"],
+             "textbox": ["Durchmesser/Länge", "Höhe", "Breite", "Oberfläche", "Volumen"]}),
+         fill(Eingabe1="abc"), key("alt+w"), box(NOT_A_NUMBER % "abc"),
+         # Under the modal box nothing else is there for a screen reader.
+         see("accessible names", {"alertdialog": [["Koerper", NOT_A_NUMBER % "abc", True]],
+                                  "button": ["OK"]}),
+         screenshot("box", of="box"),
+         see("box copy", NOT_A_NUMBER % "abc"), dismiss(), focus("Eingabe1"), builds=("web",)),
+    Case("Locale", "a change of the browser's language is read again",
+         fill(Eingabe1="2.5"), key("alt+w"), box(NOT_A_NUMBER % "2.5"), dismiss(),
+         act("language", "en-US"), key("alt+w"),
+         fields(AusgabeFlaeche="37.5", AusgabeVolumen="15.6"), builds=("web",)),
 
     # Results
     Case("Results", "cylinder by mouse click",
@@ -332,7 +467,6 @@ CASES = [
          # None of this may reach the main window while the box is open.
          click("Zylinder"), key("alt+z", "alt+k"), click("Eingabe1"), type_("5"),
          one_box(), dismiss(),
-         maybe(see("main window enabled", True)),
          # The window active before is active again, its focus where it was.
          focus("Eingabe3"),
          fields(AusgabeFlaeche="471,2", AusgabeVolumen="785,4", Eingabe1="abc", Eingabe3="xyz",
@@ -405,8 +539,7 @@ CASES = [
          fields(Eingabe2="Breite", Eingabe3="", AusgabeFlaeche="", AusgabeVolumen="")),
     Case("Keyboard", "Space presses on release",
          *to_first_field(), type_("2"), key("shift+Tab", "shift+Tab", "shift+Tab"),
-         focus("Wuerfel"), hold("space"), steady("focus", "Wuerfel"),
-         maybe(see("fields", {"AusgabeFlaeche": ""}, "AusgabeFlaeche")),
+         focus("Wuerfel"), hold("space"), steady("focus", "Wuerfel"), fields(AusgabeFlaeche=""),
          release("space"), focus("Eingabe1"), fields(AusgabeFlaeche="24,0", AusgabeVolumen="8,0")),
     Case("Keyboard", "modified Enter, Escape and Ctrl+Tab do nothing",
          # One at a time: a box opened by one key could be closed by the next.
@@ -432,8 +565,10 @@ CASES = [
     # WindowManager: the frame and close box a desktop draws around the window.
     Case("WindowManager", "the outer place includes the frame",
          see("frame", {"outer": WINDOW, "title bar": True})),
-    Case("WindowManager", "the close box ends with code 0",
-         see("frame", {"outer": WINDOW, "title bar": True}), act("close box"), ends(0)),
+    closing("the close box", see("frame", {"outer": WINDOW, "title bar": True}),
+            act("close box"), group="WindowManager"),
+    closing("the window menu", act("window menu close"), group="WindowManager"),
+    closing("the taskbar entry's close item", act("taskbar entry close"), group="WindowManager"),
 
     # Resolution: a screen of 192 dpi. The window keeps its stored place and
     # size, the controls grow by the height of "0" in the window's font (25
@@ -442,7 +577,7 @@ CASES = [
          see("window", {"place": WINDOW, "title": "Form1"}), screenshot("resolution-192"),
          check("sizes", contains({START_TEXT: scaled_192(153, 28), "Würfel": scaled_192(113, 41),
                                   "Schließen": scaled_192(169, 33)})),
-         see("scroll bars", 2),
+         see("scroll bars", {"horizontal": True, "vertical": True}),
          # The keyboard reaches every control; each is scrolled into view.
          key("Tab", "Tab", "Tab"), type_("2"), key("alt+w"), key("Tab", "Tab", "Tab"),
          focused_text("24,0"), key("Tab"), focused_text("8,0"),
@@ -463,4 +598,105 @@ CASES = [
          see("start as a Wayland client", {"runs": True, "on the accessibility bus": True,
                                            "X window": False}),
          builds=("linux",), launch=False),
+
+    # Windows: the program file and the system around it.
+    Case("Lifecycle", "every control at its place with its start text",
+         see("controls", WIN32_START), screenshot("Form1", of="screen"), key("alt+s"), ends(0),
+         builds=("windows",)),
+    *[Case("Lifecycle", "one taskbar entry titled by the program file " + file_name,
+           check("taskbar", contains({"class": "TApplication", "text": title, "owner": 0,
+                                      "size": [0, 0], "unowned windows": True})),
+           see("taskbar", 1, "buttons"), steady("taskbar", 1, "buttons"),
+           see("window", {"place": WINDOW, "title": "Form1"}),
+           key("Return"), box(NOT_A_NUMBER % START_TEXT, caption=title), dismiss(),
+           key("alt+F4"), ends(0), start={"file_name": file_name}, builds=("windows",))
+      for file_name, title in (("Koerper.exe", "Koerper"), ("RECHNER.V2.EXE", "Rechner"),
+                               ("rechner.exe", "rechner"))],
+    Case("Lifecycle", "a failed start shows the failure box, then ends with code 1",
+         see("start-up failure", {
+             "caption": "Anwendungsfehler", "owner": 0, "buttons": ["OK"], "icon": True,
+             "text": "Exception EConvertError in Modul <Modul> bei <Adresse>.\r\n"
+                     "Hauptfenster nicht erstellt.\r\n",
+             "main window": False, "exit code": 1}),
+         builds=("windows",), launch=False),
+    Case("Results", "the labels follow their captions",
+         fill(Eingabe1="10", Eingabe3="10"), key("alt+z"), fields(AusgabeFlaeche="471,2"),
+         # Grown to the right from where they stood, as high as before.
+         check("controls", labels_grown), click("Wiederholen"),
+         check("controls", contains_controls(Label1={"class": "Static", "rect": [96, 212, 4, 20],
+                                                     "text": ""},
+                                             Label2={"class": "Static", "rect": [456, 212, 4, 20],
+                                                     "text": ""})),
+         builds=("windows",)),
+    Case("Errors", "a long text is shown whole where it fits",
+         fill(Eingabe1=WORDS), key("alt+w"), box(NOT_A_NUMBER % WORDS), dismiss(),
+         fields(Eingabe1=WORDS), builds=("windows",)),
+    Case("Errors", "a long text that does not fit is shown by its ends",
+         fill(Eingabe1=UNBROKEN), key("alt+w"), check("boxes", by_its_ends(NOT_A_NUMBER % UNBROKEN)),
+         dismiss(), fields(Eingabe1=UNBROKEN), builds=("windows",)),
+    # A field has no length limit of its own; the box shows the message's
+    # start and end rather than laying out all of it. (A mebibyte does not
+    # cross Wine's clipboard bridge from X; the backend's own test shows the
+    # box for one.)
+    Case("Errors", "pasted text beyond the box is shown by its ends",
+         paste("Eingabe1", PASTED), key("alt+w"),
+         check("boxes", by_its_ends(NOT_A_NUMBER % PASTED), timeout=60), dismiss(), running(),
+         builds=("windows",)),
+    # The user's own symbol in the regional settings; one of two characters
+    # does not fit the room for one and gives ".".
+    *[Case("Locale", "the user's decimal symbol, %s: %s" % (label, cube(GERMAN, text, expected).name),
+           *cube(GERMAN, text, expected).steps, start={"decimal": symbol}, builds=("windows",))
+      for label, symbol, text, expected in (
+          ("a hash", "#", "2#5", ("37#5", "15#6")),
+          ("a hash", "#", "2,5", NOT_A_NUMBER % "2,5"),
+          ("two characters", "<>", "2.5", ("37.5", "15.6")),
+          ("a comma", ",", "2,5", ("37,5", "15,6")))],
+    # Wine keeps a process's locale values from its first query, so a running
+    # program cannot see the new symbol here; the re-read itself is checked
+    # below the system call by the backend's own test.
+    Case("Locale", "the settings announcement keeps the program running",
+         act("decimal symbol", "#"), act("settings announcement", "intl"), act("taskbar created"),
+         fill(Eingabe1="2"), key("alt+w"),
+         # Wine: the old symbol; Windows: the new one.
+         check("fields", one_of_texts("AusgabeFlaeche", "24,0", "24#0"), "AusgabeFlaeche"),
+         no_box(), builds=("windows",)),
+
+    # WindowState: what the launcher asks for ("start /max", "start /min"),
+    # the minimise box and the taskbar entry, scroll bars on a smaller window.
+    Case("WindowState", "maximised",
+         see("window state", "maximised"),
+         # Maximised, every control keeps its place; nothing to scroll.
+         check("controls", contains_controls(Panel1=dict(WIN32_START["Panel1"]))),
+         see("scroll bars", {"horizontal": False, "vertical": False}), focus("Wuerfel"),
+         key("alt+s"), ends(0), start={"show": "maximised"}, builds=("windows",)),
+    Case("WindowState", "minimised shows only the taskbar entry until restored",
+         check("taskbar", contains({"iconic": True})), steady("hidden form", True),
+         act("taskbar entry"), see("window", {"place": WINDOW, "title": "Form1"}),
+         see("window state", "normal"), check("taskbar", contains({"iconic": False})),
+         focus("Wuerfel"), key("alt+s"), ends(0), start={"show": "minimised"},
+         builds=("windows",)),
+    Case("WindowState", "the minimise box leaves the taskbar entry",
+         fill(Eingabe1="2"), act("minimise box"), see("window", None),
+         check("taskbar", contains({"iconic": True})), act("taskbar entry"),
+         see("window", {"place": WINDOW, "title": "Form1"}),
+         # The focus is where it was.
+         focus("Eingabe1"), key("alt+w"), fields(AusgabeFlaeche="24,0"), builds=("windows",)),
+    # At 120 dpi "0" in the window's font (8 pt, here "MS Sans Serif" at 10
+    # px character height) is 16 px high instead of 13.
+    Case("WindowState", "the layout scales with the screen but the window does not",
+         see("window", {"place": WINDOW, "title": "Form1"}), check("controls", scaled_120),
+         # The controls now reach beyond the unscaled client area.
+         see("scroll bars", {"horizontal": True, "vertical": True}),
+         start={"dpi": 120}, builds=("windows",)),
+    Case("WindowState", "scroll bars under the controls' extent",
+         # A client area one pixel narrower than the controls reach.
+         act("resize", 832, 656, "width"),
+         see("scroll bars", {"horizontal": True, "vertical": False}), act("scroll right"),
+         # Scrolling moves all controls together.
+         check("controls", moved_together), act("resize", 964, 545 - 1, "height"),
+         see("scroll bars", {"horizontal": False, "vertical": True}),
+         # Back at the stored size the bars go and the controls return.
+         act("resize", 964, 656), see("scroll bars", {"horizontal": False, "vertical": False}),
+         check("controls", contains_controls(Panel1=dict(WIN32_START["Panel1"]))),
+         builds=("windows",)),
 ]

@@ -46,13 +46,13 @@ class LinuxDriver(driver.Driver):
             self.desktop.a11y.listen(*MENU_EVENT)
         os.makedirs(self.artifacts, exist_ok=True)
 
-    def close(self):
-        if self.desktop:
-            self.desktop.stop()
-            self.desktop = None
-
     def cannot(self):
-        cannot = {"main window enabled": "a Qt box blocks the window without disabling it"}
+        cannot = {
+            "main window enabled": "a Qt box blocks the window without disabling it",
+            "window state": "no window manager keeps a window state",
+            "window menu close": "the window menu is the window manager's, not read back",
+            "taskbar entry close": "no taskbar on this desktop",
+        }
         if not self.desktop.a11y:
             why = "no accessibility bus: " + str(self.desktop.a11y_problem)
             for what in ("focus", "boxes", "menu", "sizes", "scroll bars", "text via AT-SPI",
@@ -313,12 +313,16 @@ class LinuxProgram(driver.Program):
         return sizes
 
     def _scroll_bars(self):
-        count = 0
+        shown = {"horizontal": False, "vertical": False}
         for window in self.app._windows():
             for node, _ in window.walk():
                 if node.role == "scroll bar" and atspi.STATE_SHOWING in node.states():
-                    count += 1
-        return count
+                    _, _, width, height = node.extents()
+                    shown["horizontal" if width > height else "vertical"] = True
+        return shown
+
+    def _windows_left(self):
+        return len(self.desktop.windows_named("Form1")) + len(self.app.boxes())
 
     def _size_hints(self):
         return self.desktop.run("xprop", "-id", self.app.wid, "WM_NORMAL_HINTS").stdout.decode()

@@ -1,0 +1,283 @@
+// The page's side of the browser backend (WebDom.h): the form's window as
+// DOM elements, text measurement, the page's key and click events handed to
+// the program, the locale's decimal symbol. The program decides; this only
+// carries out.
+
+mergeInto(LibraryManager.library, {
+  $kdom: {
+    form: null,
+    controls: [],
+    measure: null,
+    widths: null,
+    lineHeights: {},
+    // Where MS Sans Serif is not installed the Linux build's face stands in:
+    // its line height at 11 px is the 13 px the layout is drawn for.
+    families: '"MS Sans Serif", "Koerper Sans"',
+    font: function (height) {
+      return height + 'px ' + kdom.families;
+    },
+    // UTF-16 code units from the module's memory, any character included.
+    text: function (ptr, length) {
+      var units = HEAPU16.subarray(ptr >> 1, (ptr >> 1) + length);
+      var parts = [];
+      for (var i = 0; i < units.length; i += 8192)
+        parts.push(String.fromCharCode.apply(null, units.subarray(i, i + 8192)));
+      return parts.join('');
+    },
+    write: function (text, ptr) {
+      var base = ptr >> 1;
+      for (var i = 0; i < text.length; ++i)
+        HEAPU16[base + i] = text.charCodeAt(i);
+    },
+    // The page's keys as the neutral Key values (platform/Keys.h).
+    keyOf: function (event) {
+      switch (event.key) {
+        case 'Tab': return 1;
+        case 'F4': return 3;
+        case 'ArrowLeft': return 4;
+        case 'ArrowUp': return 5;
+        case 'ArrowRight': return 6;
+        case 'ArrowDown': return 7;
+        case 'Enter': return event.code === 'NumpadEnter' ? 9 : 8;
+        case 'Escape': return 10;
+        case ' ': return 11;
+      }
+      return 0;
+    },
+    onKey: function (event) {
+      if (!kdom.form || event.isComposing || Koerper.boxOpen())
+        return;
+      var key = kdom.keyOf(event);
+      var character = key === 0 && event.key.length === 1 ? event.key.charCodeAt(0) : 0;
+      if (_koerper_key(key, character, event.shiftKey, event.ctrlKey, event.altKey)) {
+        event.preventDefault();
+        event.stopPropagation();
+      }
+    },
+  },
+
+  kdom_set_title__deps: ['$kdom'],
+  kdom_set_title: function (ptr, length) {
+    document.title = kdom.text(ptr, length);
+  },
+
+  kdom_create_form__deps: ['$kdom'],
+  kdom_create_form: function (ptr, length) {
+    var form = document.createElement('main');
+    form.id = 'Form1';
+    form.hidden = true;
+    form.setAttribute('aria-label', kdom.text(ptr, length));
+    // A press on a label, a panel or the window's surface keeps the focus
+    // where it is, as on the desktop.
+    form.addEventListener('mousedown', function (event) {
+      var target = event.target;
+      if (!(target.closest('button') || target.tagName === 'INPUT'))
+        event.preventDefault();
+    });
+    form.addEventListener('click', function (event) {
+      var button = event.target.closest('button');
+      if (button && button.kdomId !== undefined)
+        _koerper_click(button.kdomId);
+    });
+    document.body.insertBefore(form, document.body.firstChild);
+    window.addEventListener('keydown', kdom.onKey, true);
+    window.addEventListener('languagechange', function () {
+      _koerper_locale_changed();
+    });
+    kdom.form = form;
+  },
+
+  kdom_create_control__deps: ['$kdom', 'kdom_line_height'],
+  kdom_create_control: function (id, kind, objectName, namePtr, nameLength, fontHeight) {
+    var tags = ['span', 'div', 'input', 'button'];
+    var element = document.createElement(tags[kind]);
+    element.id = UTF8ToString(objectName);
+    element.className = ['label', 'panel', 'edit', 'button'][kind];
+    element.style.font = kdom.font(fontHeight);
+    element.kdomId = id;
+    if (kind === 1) {
+      // Arrows reach a panel; Tab and the mouse do not.
+      element.tabIndex = -1;
+      element.setAttribute('role', 'group');
+      var caption = document.createElement('span');
+      caption.style.lineHeight = _kdom_line_height(fontHeight) + 'px';
+      element.appendChild(caption);
+    } else if (kind === 2) {
+      element.type = 'text';
+      element.spellcheck = false;
+      element.autocomplete = 'off';
+      element.setAttribute('autocapitalize', 'off');
+    } else if (kind === 3) {
+      element.type = 'button';
+      var glyph = document.createElement('canvas');
+      glyph.width = glyph.height = 18;
+      glyph.setAttribute('aria-hidden', 'true');
+      element.appendChild(glyph);
+      element.appendChild(document.createElement('span'));
+    } else {
+      element.style.lineHeight = _kdom_line_height(fontHeight) + 'px';
+    }
+    if (namePtr)
+      element.setAttribute('aria-label', kdom.text(namePtr, nameLength));
+    kdom.controls[id] = element;
+    kdom.form.appendChild(element);
+  },
+
+  kdom_set_glyph__deps: ['$kdom'],
+  kdom_set_glyph: function (id, rgba) {
+    var canvas = kdom.controls[id].firstChild;
+    var pixels = new ImageData(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + 18 * 18 * 4)), 18, 18);
+    canvas.getContext('2d').putImageData(pixels, 0, 0);
+  },
+
+  kdom_set_text__deps: ['$kdom'],
+  kdom_set_text: function (id, ptr, length, underlined) {
+    var element = kdom.controls[id];
+    var text = kdom.text(ptr, length);
+    if (element.tagName === 'INPUT') {
+      element.value = text;
+      // A new text is shown from its start (a field without the focus
+      // shows its start anyway).
+      if (document.activeElement === element) {
+        element.setSelectionRange(0, 0);
+        element.scrollLeft = 0;
+      }
+      return;
+    }
+    var target = element.tagName === 'SPAN' ? element : element.lastChild;
+    if (underlined < 0) {
+      target.textContent = text;
+    } else {
+      var mark = document.createElement('u');
+      mark.textContent = text.charAt(underlined);
+      target.replaceChildren(text.slice(0, underlined), mark, text.slice(underlined + 1));
+    }
+    if (element.tagName === 'DIV')
+      element.setAttribute('aria-label', text);
+  },
+
+  kdom_text_length__deps: ['$kdom'],
+  kdom_text_length: function (id) {
+    return kdom.controls[id].value.length;
+  },
+
+  kdom_copy_text__deps: ['$kdom'],
+  kdom_copy_text: function (id, out) {
+    kdom.write(kdom.controls[id].value, out);
+  },
+
+  kdom_set_bounds__deps: ['$kdom'],
+  kdom_set_bounds: function (id, left, top, width, height) {
+    var element = kdom.controls[id];
+    var style = element.style;
+    style.left = left + 'px';
+    style.top = top + 'px';
+    style.width = width + 'px';
+    style.height = height + 'px';
+    if (element.tagName === 'DIV') {
+      // A line as high as the font's is centred vertically, the odd pixel
+      // dropped; the bevel is inside the bounds.
+      var caption = element.firstChild;
+      var line = parseInt(caption.style.lineHeight, 10);
+      caption.style.top = Math.floor((height - line) / 2) - 1 + 'px';
+    }
+  },
+
+  kdom_focus__deps: ['$kdom'],
+  kdom_focus: function (id, selectAll) {
+    var element = kdom.controls[id];
+    element.focus();
+    if (selectAll)
+      element.select();
+  },
+
+  kdom_has_focus__deps: ['$kdom'],
+  kdom_has_focus: function (id) {
+    return document.activeElement === kdom.controls[id] ? 1 : 0;
+  },
+
+  kdom_usable__deps: ['$kdom'],
+  kdom_usable: function (id) {
+    var element = kdom.controls[id];
+    return !kdom.form.hidden && !element.hidden && !element.disabled ? 1 : 0;
+  },
+
+  kdom_focused_control__deps: ['$kdom'],
+  kdom_focused_control: function () {
+    var focus = document.activeElement;
+    return focus && focus.kdomId !== undefined && kdom.controls[focus.kdomId] === focus
+      ? focus.kdomId : -1;
+  },
+
+  kdom_text_width__deps: ['$kdom'],
+  kdom_text_width: function (height, ptr, length) {
+    if (!kdom.widths)
+      kdom.widths = document.createElement('canvas').getContext('2d');
+    kdom.widths.font = kdom.font(height);
+    return Math.round(kdom.widths.measureText(kdom.text(ptr, length)).width);
+  },
+
+  kdom_line_height__deps: ['$kdom'],
+  kdom_line_height: function (height) {
+    var known = kdom.lineHeights[height];
+    if (known)
+      return known;
+    if (!kdom.measure) {
+      kdom.measure = document.createElement('span');
+      kdom.measure.className = 'measure';
+      kdom.measure.textContent = '0';
+      document.body.appendChild(kdom.measure);
+    }
+    kdom.measure.style.font = kdom.font(height);
+    return (kdom.lineHeights[height] = Math.round(kdom.measure.getBoundingClientRect().height));
+  },
+
+  kdom_set_extent__deps: ['$kdom'],
+  kdom_set_extent: function (width, height) {
+    kdom.form.style.width = width + 'px';
+    kdom.form.style.height = height + 'px';
+  },
+
+  kdom_show_form__deps: ['$kdom'],
+  kdom_show_form: function () {
+    kdom.form.hidden = false;
+    Koerper.shown();
+  },
+
+  kdom_close_form__deps: ['$kdom'],
+  kdom_close_form: function () {
+    window.removeEventListener('keydown', kdom.onKey, true);
+    kdom.form.remove();
+    kdom.form = null;
+    Koerper.end();
+  },
+
+  kdom_decimal_symbol__deps: ['$kdom'],
+  kdom_decimal_symbol: function (out, capacity) {
+    var symbol = '';
+    try {
+      var parts = new Intl.NumberFormat(navigator.language).formatToParts(1.5);
+      for (var i = 0; i < parts.length; ++i)
+        if (parts[i].type === 'decimal')
+          symbol = parts[i].value;
+    } catch (e) {
+      // An unknown language tag: no symbol, so the full stop.
+    }
+    symbol = symbol.slice(0, capacity);
+    kdom.write(symbol, out);
+    return symbol.length;
+  },
+
+  kdom_lower_case__deps: ['$kdom'],
+  kdom_lower_case: function (ptr, length, out) {
+    var lower = kdom.text(ptr, length).toLowerCase().slice(0, 3 * length);
+    kdom.write(lower, out);
+    return lower.length;
+  },
+
+  kdom_show_error_box__deps: ['$kdom'],
+  kdom_show_error_box: function (captionPtr, captionLength, textPtr, textLength, startupFailure) {
+    Koerper.showBox(kdom.text(captionPtr, captionLength), kdom.text(textPtr, textLength),
+                    startupFailure !== 0);
+  },
+});

@@ -1,0 +1,15 @@
+# Writes the service worker: its list of files, and a version made of their
+# contents, so a new build replaces the copy a browser keeps.
+set(digests "")
+set(quoted "")
+foreach(file IN LISTS FILES)
+  if(NOT file STREQUAL "./")
+    file(SHA256 ${SITE}/${file} digest)
+    string(APPEND digests ${digest})
+  endif()
+  list(APPEND quoted "'${file}'")
+endforeach()
+string(SHA256 version "${digests}")
+string(SUBSTRING ${version} 0 16 KOERPER_WEB_VERSION)
+list(JOIN quoted ", " KOERPER_WEB_FILES)
+configure_file(${TEMPLATE} ${SITE}/sw.js @ONLY)

@@ -1,0 +1,197 @@
+// The page around the program: loading the module once the face is there,
+// the error box, the end, a failed start, and the offline copy.
+'use strict';
+
+var Koerper = (function () {
+  var box = null;
+  var message = '';
+  var returnFocus = null;
+  var endsProgram = false;
+
+  // The stop icon: a red disc with a white cross.
+  var stopIcon =
+    '<svg width="32" height="32" viewBox="0 0 32 32" aria-hidden="true">' +
+    '<circle cx="16" cy="16" r="15" fill="#c00" stroke="#700"/>' +
+    '<path d="M10 10L22 22M22 10L10 22" stroke="#fff" stroke-width="3.5"/></svg>';
+
+  function makeBox() {
+    box = document.createElement('dialog');
+    box.id = 'box';
+    box.setAttribute('role', 'alertdialog');
+    box.setAttribute('aria-labelledby', 'box-caption');
+    box.setAttribute('aria-describedby', 'box-text');
+    box.innerHTML =
+      '<div id="box-caption"></div><div id="box-body">' + stopIcon +
+      '<div id="box-text"></div></div><div id="box-buttons">' +
+      '<button type="button" id="box-ok">OK</button></div>';
+    document.body.appendChild(box);
+    var ok = box.querySelector('#box-ok');
+    ok.addEventListener('click', function () { box.close(); });
+    box.addEventListener('keydown', function (event) {
+      // The box has one button: Tab stays on it.
+      if (event.key === 'Tab')
+        event.preventDefault();
+      if (event.key === 'Enter' && !event.repeat) {
+        event.preventDefault();
+        box.close();
+      }
+    });
+    box.addEventListener('copy', function (event) {
+      // The whole message, also where the box shows only its ends.
+      event.clipboardData.setData('text/plain', message);
+      event.preventDefault();
+    });
+    box.addEventListener('close', function () {
+      if (endsProgram) {
+        end();
+        return;
+      }
+      if (returnFocus && returnFocus.isConnected)
+        returnFocus.focus();
+      returnFocus = null;
+    });
+  }
+
+  // Whether `text` fits into the box's room for the message.
+  function fits(holder, text, maxHeight) {
+    holder.textContent = text;
+    return holder.getBoundingClientRect().height <= maxHeight;
+  }
+
+  // The first and the last `count` characters, no surrogate pair cut apart.
+  function head(text, count) {
+    var code = text.charCodeAt(count - 1);
+    if (count > 0 && count < text.length && code >= 0xD800 && code < 0xDC00)
+      --count;
+    return text.slice(0, count);
+  }
+  function tail(text, count) {
+    var from = text.length - count;
+    var code = text.charCodeAt(from);
+    if (from > 0 && from < text.length && code >= 0xDC00 && code < 0xE000)
+      ++from;
+    return text.slice(from);
+  }
+
+  // The whole message where it fits two thirds of the window's width and,
+  // with the box's caption and button, its height; else as much of its
+  // start as of its end around an ellipsis. A huge message is never laid
+  // out whole: ever longer starts of it are, until one no longer fits.
+  function layOut(holder) {
+    var maxWidth = Math.max(Math.floor(window.innerWidth * 2 / 3) - 80, 40);
+    holder.style.maxWidth = maxWidth + 'px';
+    var chrome = box.getBoundingClientRect().height - holder.getBoundingClientRect().height;
+    var maxHeight = Math.max(window.innerHeight - chrome - 16, 20);
+    var line = 16;
+    var count = (Math.floor(maxHeight / line) + 1) * (Math.floor(maxWidth / 5) + 1);
+    for (;; count *= 2) {
+      var whole = count >= message.length;
+      if (!fits(holder, whole ? message : message.slice(0, count), maxHeight))
+        break;
+      if (whole)
+        return;
+    }
+    var low = 0;
+    var high = count;
+    while (low < high) {
+      var middle = Math.ceil((low + high) / 2);
+      if (fits(holder, head(message, middle) + ' … ' + tail(message, middle), maxHeight))
+        low = middle;
+      else
+        high = middle - 1;
+    }
+    holder.textContent = low > 0 ? head(message, low) + ' … ' + tail(message, low) : '…';
+  }
+
+  function showBox(caption, text, startupFailure) {
+    if (!box)
+      makeBox();
+    message = text;
+    endsProgram = startupFailure;
+    returnFocus = document.activeElement;
+    box.querySelector('#box-caption').textContent = caption;
+    var holder = box.querySelector('#box-text');
+    holder.textContent = '';
+    box.showModal();
+    layOut(holder);
+    box.querySelector('#box-ok').focus();
+  }
+
+  // In an installed app's window the window closes; a tab, which a page may
+  // not close, shows that the program has ended.
+  function end() {
+    var standalone = window.matchMedia('(display-mode: standalone)').matches ||
+      window.matchMedia('(display-mode: minimal-ui)').matches;
+    document.body.replaceChildren();
+    var line = document.createElement('p');
+    line.id = 'ended';
+    line.textContent = 'Koerper ist beendet. Neu laden (F5) startet es wieder.';
+    document.body.appendChild(line);
+    document.documentElement.dataset.koerper = 'ended';
+    if (standalone)
+      window.close();
+  }
+
+  function shown() {
+    document.documentElement.dataset.koerper = 'ready';
+    if (window.performance && performance.mark)
+      performance.mark('koerper-ready');
+  }
+
+  var failed = false;
+  function startupFailure() {
+    if (failed)
+      return;
+    failed = true;
+    var form = document.getElementById('Form1');
+    if (form)
+      form.remove();
+    showBox('Anwendungsfehler', 'Koerper konnte nicht gestartet werden.', true);
+    document.documentElement.dataset.koerper = 'failed';
+  }
+
+  return {
+    showBox: showBox,
+    boxOpen: function () { return !!(box && box.open); },
+    shown: shown,
+    end: end,
+    startupFailure: startupFailure,
+  };
+})();
+
+var Module = {
+  preRun: [function () {
+    // Positions and sizes are measured in the face, so the program starts
+    // once it is loaded.
+    Module.addRunDependency("face");
+    document.fonts.load('16px "Koerper Sans"').then(
+      function () { Module.removeRunDependency("face"); },
+      function () { Module.removeRunDependency("face"); });
+  }],
+  onAbort: function () { Koerper.startupFailure(); },
+};
+
+// The browser's number formats are made ready while the module is still on
+// its way: the first use of them costs more than building the window.
+setTimeout(function () {
+  try {
+    new Intl.NumberFormat(navigator.language).formatToParts(1.5);
+  } catch (e) {
+    // An unknown language: the program falls back to the full stop.
+  }
+}, 0);
+
+// Whatever fails before the window is shown (the module not fetched, not
+// compiled) fails the start.
+function failedBeforeStart() {
+  if (!document.documentElement.dataset.koerper)
+    Koerper.startupFailure();
+}
+window.addEventListener('error', failedBeforeStart);
+window.addEventListener('unhandledrejection', failedBeforeStart);
+
+if ('serviceWorker' in navigator) {
+  window.addEventListener('load', function () {
+    navigator.serviceWorker.register('sw.js').catch(function () {});
+  });
+}
