@@ -28,6 +28,7 @@ SHOW = {"maximised": SW_SHOWMAXIMIZED, "minimised": SW_SHOWMINNOACTIVE}
 # The window numbers its controls in creation order from 1.
 ID = {name: number for number, name in enumerate(driver.CONTROLS, 1)}
 DESKTOP = r"HKCU\Control Panel\Desktop"
+TYPED_AT_ONCE = 100
 
 
 class WineDriver(driver.Driver):
@@ -164,7 +165,9 @@ class WineProgram(driver.Program):
         self.session.key(*keys)
 
     def type(self, text):
-        self.session.type(text)
+        # In pieces: a long text takes longer than one call of the X tools may.
+        for start in range(0, len(text), TYPED_AT_ONCE):
+            self.session.type(text[start:start + TYPED_AT_ONCE])
 
     def click(self, control, count=1):
         x, y, w, h = self._control(control)["rect"]
@@ -324,6 +327,10 @@ class WineProgram(driver.Program):
         window = self.program.window(self.form["hwnd"])
         return {name: {"class": c["class"], "rect": c["client_rect"], "text": c["text"]}
                 for name in driver.CONTROLS for c in [self._control(name, window)]}
+
+    def _labels(self):
+        return {name: {"rect": control["rect"], "text": control["text"]}
+                for name, control in self._controls().items() if name.startswith("Label")}
 
     def _taskbar(self, part=None):
         """The application window that is the taskbar entry, how many visible
