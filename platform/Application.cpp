@@ -1,9 +1,9 @@
 #include "Application.h"
 
+#include "DecimalSeparator.h"
 #include "ErrorDisplay.h"
 #include "Exceptions.h"
 #include "FloatingPoint.h"
-#include "Zahlen.h"
 
 #include <memory>
 #include <new>

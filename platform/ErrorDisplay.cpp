@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Exceptions.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -18,7 +19,54 @@ std::u16string Ascii(std::string_view text)
     return {text.begin(), text.end()};
 }
 
+bool IsLeadSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsTrailSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// The first and the last `count` characters, no surrogate pair cut apart.
+std::u16string_view Head(std::u16string_view text, std::size_t count)
+{
+    if (count > 0 && count < text.size() && IsLeadSurrogate(text[count - 1]))
+        --count;
+    return text.substr(0, count);
+}
+std::u16string_view Tail(std::u16string_view text, std::size_t count)
+{
+    std::size_t from = text.size() - std::min(count, text.size());
+    if (from > 0 && from < text.size() && IsTrailSurrogate(text[from]))
+        ++from;
+    return text.substr(from);
+}
+
 } // namespace
+
+std::u16string ShownMessage(std::u16string_view message, const BoxMeasure& box)
+{
+    // Laying out a huge message whole would stall the program: ever longer
+    // starts of it are measured until one no longer fits or it is the whole
+    // message.
+    std::size_t count = std::max<std::size_t>(box.Capacity(), 1);
+    for (;; count *= 2) {
+        const bool whole = count >= message.size();
+        if (!box.Fits(whole ? message : Head(message, count)))
+            break;
+        if (whole)
+            return std::u16string(message);
+    }
+    for (count = std::min(count, message.size()) / 2; count > 0; count = count * 3 / 4) {
+        std::u16string shown(Head(message, count));
+        shown += u" … ";
+        shown += Tail(message, count);
+        if (box.Fits(shown))
+            return shown;
+    }
+    return u"…";
+}
 
 std::u16string WithFullStop(std::u16string_view message)
 {

@@ -2,6 +2,7 @@
 
 #include "Peers.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,6 +20,22 @@ std::u16string StartupFailureText(const Exception& error, std::u16string_view mo
                                   std::uintptr_t offset,
                                   std::u16string_view lineBreak = platform::LineBreak());
 inline constexpr std::u16string_view kStartupFailureCaption = u"Anwendungsfehler";
+
+// What a backend's error box measures for the rule below.
+class BoxMeasure {
+  public:
+    // Whether `text` fits the box whole, laid out as the box lays it out.
+    virtual bool Fits(std::u16string_view text) const = 0;
+    // About how many characters the box holds.
+    virtual std::size_t Capacity() const = 0;
+
+  protected:
+    ~BoxMeasure() = default;
+};
+
+// What the error box shows of `message`: all of it where it fits; else as
+// much of its start as of its end around an ellipsis, the most that fits.
+std::u16string ShownMessage(std::u16string_view message, const BoxMeasure& box);
 
 // Shows an error that escaped an event handler: a stop-icon box with one
 // OK button, captioned with the title, modal to the whole program.

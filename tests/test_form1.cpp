@@ -6,6 +6,7 @@
 #include "Formeln.h"
 #include "QtAccess.h"
 #include "QtText.h"
+#include "ShownForm1.h"
 #include "Unit1.h"
 #include "Zahlen.h"
 
@@ -17,6 +18,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -30,6 +32,7 @@ struct Shown {
 class Form1Test : public QObject {
     Q_OBJECT
 
+    std::optional<ShownForm1> shown;
     TForm1* form = nullptr;
     std::vector<Shown> errors;
 
@@ -56,18 +59,15 @@ class Form1Test : public QObject {
     {
         errors.clear();
         DecimalSeparator = u',';
-        Durchmesser = Hoehe = Laenge = Oberflaeche = Volumen = 0.0;
-        form = new TForm1;
-        Form1 = form;
-        form->Show();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
+        shown.emplace();
+        form = shown->Form();
+        QVERIFY(shown->Active());
     }
 
     void cleanup()
     {
-        delete form;
+        shown.reset();
         form = nullptr;
-        Form1 = nullptr;
     }
 
     // --- the window as built from its description ------------------------

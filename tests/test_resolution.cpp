@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "OffscreenScreen.h"
 #include "QtAccess.h"
+#include "ShownForm1.h"
 #include "Unit1.h"
 
 #include <QScreen>
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -55,6 +57,7 @@ const std::map<int, Expected> expected = {
 class ResolutionTest : public QObject {
     Q_OBJECT
 
+    std::optional<ShownForm1> shown;
     TForm1* form = nullptr;
     const Expected& want = expected.at(dpi);
 
@@ -63,17 +66,15 @@ class ResolutionTest : public QObject {
   private slots:
     void init()
     {
-        form = new TForm1;
-        Form1 = form;
-        form->Show();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
+        shown.emplace();
+        form = shown->Form();
+        QVERIFY(shown->Active());
     }
 
     void cleanup()
     {
-        delete form;
+        shown.reset();
         form = nullptr;
-        Form1 = nullptr;
     }
 
     void theToolkitScalesNothingItself()

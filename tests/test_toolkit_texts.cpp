@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "ErrorDisplay.h"
 #include "QtAccess.h"
+#include "ShownForm1.h"
 #include "Unit1.h"
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -53,6 +55,7 @@ void WhileOpen(const std::function<void()>& open, const std::function<void(QWidg
 class ToolkitTextsTest : public QObject {
     Q_OBJECT
 
+    std::optional<ShownForm1> shown;
     TForm1* form = nullptr;
 
   private slots:
@@ -61,16 +64,15 @@ class ToolkitTextsTest : public QObject {
         // The run's locale is what it claims to be, so German texts below
         // come from the translation and not from the locale.
         QCOMPARE(QLocale::system().name().left(2), language);
-        form = new TForm1;
-        Form1 = form;
-        form->Show();
-        QVERIFY(QTest::qWaitForWindowActive(WindowOf(form)));
+        shown.emplace();
+        form = shown->Form();
+        QVERIFY(shown->Active());
     }
 
     void cleanupTestCase()
     {
-        delete form;
-        Form1 = nullptr;
+        shown.reset();
+        form = nullptr;
     }
 
     void theContextMenuOfAFieldIsGerman()

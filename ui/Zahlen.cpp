@@ -16,8 +16,6 @@
 #include <xmmintrin.h>
 #endif
 
-char16_t DecimalSeparator = u'.';
-
 namespace {
 
 bool IsBlank(char16_t c)

@@ -1,13 +1,10 @@
 #pragma once
 
+#include "DecimalSeparator.h"
 #include "Extended.h"
 
 #include <string>
 #include <string_view>
-
-// The decimal separator in force, read from the user's locale at start-up
-// and again when the locale changes. Both conversions use it.
-extern char16_t DecimalSeparator;
 
 // Reads a field's whole text as a number. Raises EConvertError naming the
 // whole text when it is not one.

@@ -18,14 +18,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace {
 
-// Where a text laid out in lines ends, and how much room it takes.
+// Whether a text laid out in lines fits, and how much room it takes.
 struct Lines {
-    bool complete = true;       // all of the text is in lines that fit
-    std::vector<qsizetype> end; // end of each line that fits, in characters
+    bool complete = true; // all of the text is in lines that fit
     QSize size;
 };
 
@@ -49,7 +47,6 @@ Lines LayOut(QTextLayout& layout, int width, int maxHeight)
         line.setPosition(QPointF(0, y));
         y += line.height();
         widest = std::max(widest, line.naturalTextWidth());
-        lines.end.push_back(line.textStart() + line.textLength());
     }
     layout.endLayout();
     lines.size = QSize(static_cast<int>(std::ceil(widest)), static_cast<int>(std::ceil(y)));
@@ -66,61 +63,48 @@ QString ForLayout(QString text)
     return text;
 }
 
-// The first and the last `count` characters, no surrogate pair cut apart.
-QString Head(const QString& text, qsizetype count)
-{
-    if (count > 0 && count < text.size() && text.at(count - 1).isHighSurrogate())
-        --count;
-    return text.left(count);
-}
-QString Tail(const QString& text, qsizetype count)
-{
-    qsizetype from = text.size() - count;
-    if (from > 0 && from < text.size() && text.at(from).isLowSurrogate())
-        ++from;
-    return text.mid(from);
-}
+// Measures texts as the box lays them out, `width` by `height` at most.
+class LayoutMeasure final : public BoxMeasure {
+  public:
+    LayoutMeasure(QTextLayout& layout, int width, int height)
+        : layout_(layout), width_(width), height_(height)
+    {
+    }
+
+    bool Fits(std::u16string_view text) const override
+    {
+        layout_.setText(ForLayout(ToQString(text)));
+        return LayOut(layout_, width_, height_).complete;
+    }
+    std::size_t Capacity() const override
+    {
+        const QFontMetrics metrics(layout_.font());
+        const int lines = height_ / std::max(metrics.lineSpacing(), 1) + 1;
+        return static_cast<std::size_t>(lines) *
+               static_cast<std::size_t>(width_ / std::max(metrics.averageCharWidth(), 1) + 1);
+    }
+
+  private:
+    QTextLayout& layout_;
+    int width_, height_;
+};
 
 // The message, wrapped so that no part of it is cut off at the box's edge.
 class MessageText : public QLabel {
   public:
     explicit MessageText(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
 
-    // Shows the whole message when it fits into `maxWidth` by `maxHeight`;
-    // else its start and its end around an ellipsis.
+    // Shows what the error box shows of `message` within `maxWidth` by `maxHeight`.
     void SetMessage(const QString& message, int maxWidth, int maxHeight)
     {
         maxWidth = std::max(maxWidth, 1);
         layout_.setFont(font());
-        // Laying out a huge message whole would stall the program: ever
-        // longer starts of it are laid out until one no longer fits or it
-        // is the whole message.
-        const QFontMetrics metrics(font());
-        const qsizetype lines = maxHeight / std::max(metrics.lineSpacing(), 1) + 1;
-        qsizetype count = lines * (maxWidth / std::max(metrics.averageCharWidth(), 1) + 1);
-        Lines fitting;
-        for (;; count *= 2) {
-            const bool whole = count >= message.size();
-            layout_.setText(ForLayout(whole ? message : message.left(count)));
-            fitting = LayOut(layout_, maxWidth, maxHeight);
-            if (!fitting.complete)
-                break;
-            if (whole) {
-                Shown(message, fitting.size);
-                return;
-            }
-        }
-
-        // As many lines of the start as of the end.
-        const std::size_t fit = fitting.end.size();
-        for (count = fit >= 3 ? fitting.end[(fit - 1) / 2 - 1] : 1; count > 0;
-             count = count * 3 / 4) {
-            const QString shown =
-                Head(message, count) + QStringLiteral(" … ") + Tail(message, count);
-            if (Show(shown, maxWidth, maxHeight))
-                return;
-        }
-        Show(QStringLiteral("…"), maxWidth, maxHeight);
+        const QString shown = ToQString(
+            ShownMessage(FromQString(message), LayoutMeasure(layout_, maxWidth, maxHeight)));
+        layout_.setText(ForLayout(shown));
+        setText(shown);
+        size_ = LayOut(layout_, maxWidth, maxHeight).size;
+        updateGeometry();
     }
 
     QSize sizeHint() const override { return size_; }
@@ -135,24 +119,6 @@ class MessageText : public QLabel {
     }
 
   private:
-    // Shows `text` if it fits.
-    bool Show(const QString& text, int maxWidth, int maxHeight)
-    {
-        layout_.setText(ForLayout(text));
-        const Lines lines = LayOut(layout_, maxWidth, maxHeight);
-        if (lines.complete)
-            Shown(text, lines.size);
-        return lines.complete;
-    }
-
-    // The layout holds `text` in lines that fit.
-    void Shown(const QString& text, QSize size)
-    {
-        setText(text);
-        size_ = size;
-        updateGeometry();
-    }
-
     QTextLayout layout_;
     QSize size_;
 };

@@ -7,33 +7,9 @@
 
 namespace {
 
-bool IsLeadSurrogate(wchar_t c)
-{
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsTrailSurrogate(wchar_t c)
-{
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-// The first and the last `count` characters, no surrogate pair cut apart.
-std::wstring_view Head(std::wstring_view text, std::size_t count)
-{
-    if (count > 0 && count < text.size() && IsLeadSurrogate(text[count - 1]))
-        --count;
-    return text.substr(0, count);
-}
-std::wstring_view Tail(std::wstring_view text, std::size_t count)
-{
-    std::size_t from = text.size() - std::min(count, text.size());
-    if (from > 0 && from < text.size() && IsTrailSurrogate(text[from]))
-        ++from;
-    return text.substr(from);
-}
-
 // Measures texts as the message box lays them out: in the system's message
 // font, broken at blanks, within two thirds of the monitor's work area.
-class BoxLayout {
+class BoxLayout final : public BoxMeasure {
   public:
     explicit BoxLayout(HWND onWindow)
     {
@@ -63,15 +39,15 @@ class BoxLayout {
     BoxLayout(const BoxLayout&) = delete;
     BoxLayout& operator=(const BoxLayout&) = delete;
 
-    bool Fits(std::wstring_view text) const
+    bool Fits(std::u16string_view message) const override
     {
+        const std::wstring text = Wide(message);
         RECT r{0, 0, maxWidth_, 0};
         DrawTextW(dc_, text.data(), static_cast<int>(text.size()), &r,
                   DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
         return r.right <= maxWidth_ && r.bottom <= maxHeight_;
     }
-    // About as many characters as the area holds.
-    std::size_t Capacity() const
+    std::size_t Capacity() const override
     {
         return static_cast<std::size_t>((maxHeight_ / lineHeight_ + 1) *
                                         (maxWidth_ / charWidth_ + 1));
@@ -84,30 +60,9 @@ class BoxLayout {
     LONG maxWidth_ = 0, maxHeight_ = 0, lineHeight_ = 1, charWidth_ = 1;
 };
 
-// The whole message where it fits the box; else its start and its end
-// around an ellipsis. Laying out a huge message whole would stall the
-// program, so ever longer starts of it are measured until one no longer
-// fits or it is the whole message.
 std::wstring Shown(std::u16string_view message, HWND onWindow)
 {
-    const std::wstring text = Wide(message);
-    const BoxLayout layout(onWindow);
-    std::size_t count = std::max<std::size_t>(layout.Capacity(), 1);
-    for (;; count *= 2) {
-        const bool whole = count >= text.size();
-        if (!layout.Fits(whole ? std::wstring_view(text) : Head(text, count)))
-            break;
-        if (whole)
-            return text;
-    }
-    for (count = std::min(count, text.size()) / 2; count > 0; count = count * 3 / 4) {
-        std::wstring shown(Head(text, count));
-        shown += L" … ";
-        shown += Tail(text, count);
-        if (layout.Fits(shown))
-            return shown;
-    }
-    return L"…";
+    return Wide(ShownMessage(message, BoxLayout(onWindow)));
 }
 
 BOOL CALLBACK CollectEnabled(HWND window, LPARAM list)

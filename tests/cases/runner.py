@@ -57,11 +57,16 @@ class CaseTest(unittest.TestCase):
             self.skipTest("%s cannot observe %s" % (build, "; ".join(
                 "%s (%s)" % (what, self.cannot[what]) for what in missing)))
         self.program = None
+        self.kept = {}
         name = self.id().rsplit(".", 1)[-1]
         try:
             if case.launch:
                 self.program = self.driver.launch(case.locale, **case.start)
             self.run_steps(case.steps)
+        except NotImplementedError as lacking:
+            # A driver that does not name what it lacks in cannot() still
+            # only skips the case.
+            self.skipTest("%s has no %s" % (build, lacking))
         except BaseException:
             print("\n--- %s on %s\n%s" % (case.name, build,
                                          self.driver.report(self.program, name)),
@@ -124,14 +129,22 @@ class CaseTest(unittest.TestCase):
         self.wait(equal, timeout)
         self.assertEqual(last[0], expected, what)
 
-    def step_check(self, what, args, predicate, timeout=None):
+    def step_check(self, what, args, predicate, timeout=None, wanted=None):
         last = [None]
 
         def holds():
             last[0] = self.observe(what, args)
             return predicate(last[0])
         self.assertTrue(self.wait(holds, timeout), "%s: %r is not %s" % (what, last[0],
-                                                              _describe(predicate)))
+                                                              wanted or _describe(predicate)))
+
+    def step_keep(self, what, args):
+        self.kept[what] = self.observe(what, args)
+
+    def step_compare(self, what, args, predicate):
+        kept = self.kept[what]
+        self.step_check(what, args, lambda now: predicate(kept, now),
+                        wanted="%s, from %r" % (_describe(predicate), kept))
 
     def step_steady(self, what, args, expected, measure=lambda value: value):
         end = time.monotonic() + self.driver.settle
@@ -175,9 +188,14 @@ class CaseTest(unittest.TestCase):
         if needed & set(self.cannot):
             if step not in self.noted:
                 self.noted.append(step)
-                print("not observed on %s: %s" % (self.driver.build, step), file=sys.stderr)
+                print("%s does not observe %r here; checked where it can" % (
+                    self.driver.build, step[1]), file=sys.stderr)
             return
-        self.run_steps([step])
+        try:
+            self.run_steps([step])
+        except NotImplementedError:
+            self.cannot[step[1]] = "not in the driver"
+            self.step_maybe(step)
 
 
 def suite_classes(driver, cases=None):

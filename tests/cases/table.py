@@ -46,7 +46,7 @@ class Case:
         needed = set()
         for step in _flat(self.steps):
             kind = step[0]
-            if kind in ("see", "check", "steady", "act"):
+            if kind in ("see", "check", "steady", "act", "keep", "compare"):
                 needed.add(step[1])
             elif kind in ("box", "dismiss", "boxes"):
                 needed.add("boxes")
@@ -112,6 +112,17 @@ def check(what, predicate, *args, timeout=None):
     """predicate(observe(what, *args)) becomes true; predicate's docstring
     says what it wants, for the failure message."""
     return ("check", what, args, predicate, timeout)
+
+
+def keep(what, *args):
+    """Remembers observe(what, *args) for compare()."""
+    return ("keep", what, args)
+
+
+def compare(what, predicate, *args):
+    """predicate(kept, observe(what, *args)) becomes true, kept being what
+    keep(what) remembered."""
+    return ("compare", what, args, predicate)
 
 
 def steady(what, expected, *args):
@@ -322,12 +333,20 @@ def contains_controls(**expected):
     return contains(expected)
 
 
-def labels_grown(controls):
-    """Label1 "Durchmesser", grown to the right from 96, 212, 20 high; Label2 at 456, 212"""
-    label1, label2 = controls["Label1"], controls["Label2"]
-    return (label1["text"] == "Durchmesser" and label1["rect"][:2] == [96, 212]
-            and label1["rect"][2] > 4 and label1["rect"][3] == 20
-            and label2["rect"][:2] == [456, 212])
+def labels_grown(start, now):
+    """Label1 "Durchmesser", Label2 "nicht benötigt", grown to the right from where they
+    stood (96, 212 and 456, 212), as high as before"""
+    return all(now[name]["text"] == text and now[name]["rect"][:2] == place
+               and start[name]["rect"][:2] == place
+               and now[name]["rect"][2] > start[name]["rect"][2]
+               and now[name]["rect"][3] == start[name]["rect"][3]
+               for name, text, place in (("Label1", "Durchmesser", [96, 212]),
+                                         ("Label2", "nicht benötigt", [456, 212])))
+
+
+def labels_as_at_start(start, now):
+    """every label as at the start"""
+    return now == start
 
 
 def _scaled_120(value):
@@ -356,11 +375,12 @@ def moved_together(controls):
 
 def by_its_ends(message):
     def predicate(boxes):
-        if not boxes or not boxes[0].get("text") or " … " not in boxes[0]["text"]:
+        if not boxes or " … " not in (boxes[0].get("text") or ""):
             return False
         head, tail = boxes[0]["text"].split(" … ", 1)
-        x, y, width, height = boxes[0]["rect"]
-        # As much of the start as of the end, each more than a little; on the screen.
+        # As much of the start as of the end, each more than a little; on the
+        # screen, where the build reads where the box is.
+        x, y, width, height = boxes[0].get("rect") or [0, 0, 0, 0]
         return (len(head) == len(tail) and len(head) > 40 and message.startswith(head)
                 and message.endswith(tail)
                 and x >= 0 and y >= 0 and x + width <= 1600 and y + height <= 1000)
@@ -457,6 +477,10 @@ CASES = [
     Case("Results", "cylinder by double click",
          fill(Eingabe1="10", Eingabe3="10"), click("Zylinder", 2),
          *results_selected("10", "471,2", "785,4", "10")),
+    Case("Results", "the labels follow their captions",
+         keep("labels"), fill(Eingabe1="10", Eingabe3="10"), key("alt+z"),
+         fields(AusgabeFlaeche="471,2"), compare("labels", labels_grown), click("Wiederholen"),
+         compare("labels", labels_as_at_start)),
 
     # Errors
     Case("Errors", "the box blocks the window until dismissed",
@@ -619,18 +643,9 @@ CASES = [
                      "Hauptfenster nicht erstellt.\r\n",
              "main window": False, "exit code": 1}),
          builds=("windows",), launch=False),
-    Case("Results", "the labels follow their captions",
-         fill(Eingabe1="10", Eingabe3="10"), key("alt+z"), fields(AusgabeFlaeche="471,2"),
-         # Grown to the right from where they stood, as high as before.
-         check("controls", labels_grown), click("Wiederholen"),
-         check("controls", contains_controls(Label1={"class": "Static", "rect": [96, 212, 4, 20],
-                                                     "text": ""},
-                                             Label2={"class": "Static", "rect": [456, 212, 4, 20],
-                                                     "text": ""})),
-         builds=("windows",)),
     Case("Errors", "a long text is shown whole where it fits",
          fill(Eingabe1=WORDS), key("alt+w"), box(NOT_A_NUMBER % WORDS), dismiss(),
-         fields(Eingabe1=WORDS), builds=("windows",)),
+         fields(Eingabe1=WORDS)),
     Case("Errors", "a long text that does not fit is shown by its ends",
          fill(Eingabe1=UNBROKEN), key("alt+w"), check("boxes", by_its_ends(NOT_A_NUMBER % UNBROKEN)),
          dismiss(), fields(Eingabe1=UNBROKEN), builds=("windows",)),
@@ -640,8 +655,8 @@ CASES = [
     # box for one.)
     Case("Errors", "pasted text beyond the box is shown by its ends",
          paste("Eingabe1", PASTED), key("alt+w"),
-         check("boxes", by_its_ends(NOT_A_NUMBER % PASTED), timeout=60), dismiss(), running(),
-         builds=("windows",)),
+         check("boxes", by_its_ends(NOT_A_NUMBER % PASTED), timeout=60),
+         screenshot("box-by-its-ends", of="box"), dismiss(), running()),
     # The user's own symbol in the regional settings; one of two characters
     # does not fit the room for one and gives ".".
     *[Case("Locale", "the user's decimal symbol, %s: %s" % (label, cube(GERMAN, text, expected).name),

@@ -15,8 +15,12 @@ import atspi  # noqa: E402
 import driver  # noqa: E402
 import harness  # noqa: E402
 from harness import App, Desktop, wait_until  # noqa: E402
+from xinput import XInput  # noqa: E402
 
-SCREEN_WIDTH = 1600
+# Where the labels stand in the client area; they grow to the right.
+LABELS = {(96, 212): "Label1", (456, 212): "Label2", (104, 268): "Label3",
+          (112, 428): "Label4", (432, 428): "Label5", (368, 212): "Label6",
+          (720, 212): "Label7", (344, 268): "Label8"}
 MENU_EVENT = ("object:state-changed:showing", "org.a11y.atspi.Event.Object", "StateChanged")
 
 
@@ -55,7 +59,8 @@ class LinuxDriver(driver.Driver):
         }
         if not self.desktop.a11y:
             why = "no accessibility bus: " + str(self.desktop.a11y_problem)
-            for what in ("focus", "boxes", "menu", "sizes", "scroll bars", "text via AT-SPI",
+            for what in ("focus", "boxes", "menu", "sizes", "scroll bars", "labels",
+                         "text via AT-SPI",
                          "command by AT-SPI", "start as a Wayland client"):
                 cannot[what] = why
         if not self.wishes["window_manager"]:
@@ -143,27 +148,19 @@ class LinuxDriver(driver.Driver):
             self.desktop.screenshot(path)
 
 
-class LinuxProgram(driver.Program):
+class LinuxProgram(XInput, driver.Program):
     def __init__(self, linux, app):
         self.linux, self.app, self.desktop = linux, app, linux.desktop
-
-    def key(self, *keys):
-        self.app.key(*keys)
-
-    def type(self, text):
-        self.app.type(text)
+        self.x = linux.desktop
 
     def click(self, control, count=1):
         self.app.click(control, count)
 
-    def hold(self, key):
-        self.desktop.xdo("keydown", key)
-
-    def release(self, key):
-        self.desktop.xdo("keyup", key)
-
     def fill(self, texts):
-        self.app.fill(**texts)
+        for field, text in texts.items():
+            # Clicked into, emptied, typed into.
+            self.app.enter_text(field, "")
+            self.type(text)
 
     def paste(self, field, text):
         # Typing that much would take minutes.
@@ -240,7 +237,8 @@ class LinuxProgram(driver.Program):
         if not count:
             return []
         content = self.app.box_content() or {"caption": harness.BOX_TITLE}
-        first = dict(content, icon=bool(content.get("icon")), extents=content.get("icon"))
+        first = dict(content, icon=bool(content.get("icon")), extents=content.get("icon"),
+                     rect=self._box_rect())
         return [first] + [{"caption": harness.BOX_TITLE}] * (count - 1)
 
     def box_faults(self, box):
@@ -249,9 +247,20 @@ class LinuxProgram(driver.Program):
             return ["the icon is not red"]
         return []
 
+    def _box_rect(self):
+        """[x, y, width, height] of the box on the screen, None when gone."""
+        boxes = self.app.boxes()
+        result = self.desktop.run("xwininfo", "-id", boxes[0], check=False) if boxes else None
+        if not result or result.returncode != 0:
+            return None
+        values = dict(line.strip().partition(":")[::2] for line in
+                      result.stdout.decode().splitlines() if ":" in line)
+        return [int(values[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y",
+                                             "Width", "Height")]
+
     def _box_width(self):
-        out = self.desktop.run("xwininfo", "-id", self.app.boxes()[0]).stdout.decode()
-        return int(out.split("Width:")[1].split()[0])
+        rect = self._box_rect()
+        return rect and rect[2]
 
     def _box_copy(self):
         """What Ctrl+C in the box puts into the clipboard."""
@@ -302,6 +311,24 @@ class LinuxProgram(driver.Program):
             return None
         return [node.accessible_name.split("\t")[0] for node, _ in menu.walk()
                 if node.role == "menu item"]
+
+    def _labels(self):
+        """{label: {"rect": [x, y, width, height] in the client area, "text"}}."""
+        labels = {}
+        try:
+            for window in self.app._windows():
+                if window.accessible_name != "Form1":
+                    continue
+                for node, _ in window.walk():
+                    if node.role != "label":
+                        continue
+                    x, y, width, height = node.extents()
+                    x, y = x - self.app.origin[0], y - self.app.origin[1]
+                    name = LABELS.get((x, y), "label at %d,%d" % (x, y))
+                    labels[name] = {"rect": [x, y, width, height], "text": node.accessible_name}
+        except atspi.DBusError:
+            return None
+        return labels
 
     def _sizes(self):
         """{accessible name: (width, height)} of the fields and buttons."""

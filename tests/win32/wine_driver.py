@@ -14,8 +14,10 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cases"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 import driver  # noqa: E402
+from xinput import XInput  # noqa: E402
 from wine_harness import (SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE, HarnessError,  # noqa: E402
                           WineSession, wait_until)
 
@@ -132,9 +134,10 @@ def image_size(exe):
     return struct.unpack_from("<I", data, pe + 24 + 56)[0]
 
 
-class WineProgram(driver.Program):
+class WineProgram(XInput, driver.Program):
     def __init__(self, wine, program, undo):
         self.wine, self.program, self.session = wine, program, wine.desktop
+        self.x = wine.desktop
         self.undo = undo
         self.form = None
         self.entry = None
@@ -160,22 +163,10 @@ class WineProgram(driver.Program):
 
     # Input ----------------------------------------------------------------
 
-    def key(self, *keys):
-        self.session.key(*keys)
-
-    def type(self, text):
-        self.session.type(text)
-
     def click(self, control, count=1):
         x, y, w, h = self._control(control)["rect"]
         for _ in range(count):
             self.session.click(x + w // 2, y + h // 2)
-
-    def hold(self, key):
-        self.session.xdo("keydown", key)
-
-    def release(self, key):
-        self.session.xdo("keyup", key)
 
     def fill(self, texts):
         for name, text in texts.items():
@@ -324,6 +315,10 @@ class WineProgram(driver.Program):
         window = self.program.window(self.form["hwnd"])
         return {name: {"class": c["class"], "rect": c["client_rect"], "text": c["text"]}
                 for name in driver.CONTROLS for c in [self._control(name, window)]}
+
+    def _labels(self):
+        return {name: {"rect": control["rect"], "text": control["text"]}
+                for name, control in self._controls().items() if name.startswith("Label")}
 
     def _taskbar(self, part=None):
         """The application window that is the taskbar entry, how many visible

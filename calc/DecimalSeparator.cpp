@@ -1,0 +1,3 @@
+#include "DecimalSeparator.h"
+
+char16_t DecimalSeparator = u'.';
