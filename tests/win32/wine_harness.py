@@ -157,7 +157,10 @@ class WineSession:
         for tool in ("Xvfb", "xdotool", "import", "setxkbmap"):
             if not shutil.which(tool):
                 raise HarnessError("missing tool: " + tool)
-        self.workdir = tempfile.mkdtemp(prefix="koerper-wine-")
+        # Beside the template, so its files can be linked: a temporary folder
+        # may lie on another file system.
+        beside = os.path.dirname(self.prefix_template) if self.prefix_template else None
+        self.workdir = tempfile.mkdtemp(prefix="koerper-wine-", dir=beside)
         display = self._start_xvfb()
         prefix = os.path.join(self.workdir, "prefix")
         env = {k: v for k, v in os.environ.items()
