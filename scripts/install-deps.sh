@@ -22,6 +22,8 @@ test)
   # the resource check.
   packages+=(g++-mingw-w64-x86-64-posix wine64 fonts-wine nsis wixl msitools icoutils
              x11-xkb-utils)
+  # Where two builds of the same commit differ, and how.
+  packages+=(diffoscope-minimal)
   # The browser build, its unit tests under node and the program in
   # headless Chromium, driven through WebDriver.
   packages+=(emscripten nodejs python3-fonttools python3-brotli

@@ -4,7 +4,8 @@
 # same again under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # core's unit tests and one run of the whole program for ARM64 under
 # qemu-user, the Windows build with its tests under Wine, the browser build
-# with its tests under node and in headless Chromium, a bounded fuzzing
+# with its tests under node and in headless Chromium, a second build of the
+# programs and packages that must give the same bytes, a bounded fuzzing
 # run of the core, lintian on the package and an install check of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,6 +40,10 @@ ctest --preset windows
 cmake --preset web
 cmake --build --preset web
 ctest --preset web
+
+# The programs and packages a user builds (default, arm64, windows) built
+# again in a second clone elsewhere: byte for byte the same.
+scripts/reproducible.sh
 
 if [ -x scripts/fuzz.sh ]; then
   scripts/fuzz.sh "${KOERPER_FUZZ_SECONDS:-60}"

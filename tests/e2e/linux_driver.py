@@ -15,12 +15,12 @@ import atspi  # noqa: E402
 import driver  # noqa: E402
 import harness  # noqa: E402
 from harness import App, Desktop, wait_until  # noqa: E402
+from xinput import XInput  # noqa: E402
 
 # Where the labels stand in the client area; they grow to the right.
 LABELS = {(96, 212): "Label1", (456, 212): "Label2", (104, 268): "Label3",
           (112, 428): "Label4", (432, 428): "Label5", (368, 212): "Label6",
           (720, 212): "Label7", (344, 268): "Label8"}
-TYPED_AT_ONCE = 100
 MENU_EVENT = ("object:state-changed:showing", "org.a11y.atspi.Event.Object", "StateChanged")
 
 
@@ -148,26 +148,13 @@ class LinuxDriver(driver.Driver):
             self.desktop.screenshot(path)
 
 
-class LinuxProgram(driver.Program):
+class LinuxProgram(XInput, driver.Program):
     def __init__(self, linux, app):
         self.linux, self.app, self.desktop = linux, app, linux.desktop
-
-    def key(self, *keys):
-        self.app.key(*keys)
-
-    def type(self, text):
-        # In pieces: a long text takes longer than one call of the X tools may.
-        for start in range(0, len(text), TYPED_AT_ONCE):
-            self.app.type(text[start:start + TYPED_AT_ONCE])
+        self.x = linux.desktop
 
     def click(self, control, count=1):
         self.app.click(control, count)
-
-    def hold(self, key):
-        self.desktop.xdo("keydown", key)
-
-    def release(self, key):
-        self.desktop.xdo("keyup", key)
 
     def fill(self, texts):
         for field, text in texts.items():

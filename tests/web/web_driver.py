@@ -7,6 +7,7 @@ mouse input, read back from the page and its accessibility tree.
 import http.server
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import threading
@@ -81,18 +82,69 @@ class LoopbackService(Service):
         return utils.is_connectable(self.port, "127.0.0.1")
 
 
+class AttachedChromium(webdriver.Chrome):
+    """A Chromium of our own, reached by chromedriver at its DevTools port on
+    127.0.0.1: left to itself, chromedriver looks for the browser it starts at
+    "localhost", which a fresh system without /etc/hosts does not resolve."""
+
+    def __init__(self, arguments, profile):
+        port_file = os.path.join(profile, "DevToolsActivePort")
+        if os.path.exists(port_file):
+            os.remove(port_file)
+        self.process = subprocess.Popen(
+            [CHROMIUM, "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0",
+             *arguments, "about:blank"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            port = self._port(port_file)
+            options = webdriver.ChromeOptions()
+            options.binary_location = CHROMIUM
+            options.debugger_address = "127.0.0.1:%d" % port
+            super().__init__(service=LoopbackService(CHROMEDRIVER), options=options)
+        except BaseException:
+            self._end_process()
+            raise
+
+    def _port(self, port_file, timeout=30.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise RuntimeError("chromium ended at start with %d" % self.process.returncode)
+            try:
+                with open(port_file) as f:
+                    first = f.readline().strip()
+                if first:
+                    return int(first)
+            except (OSError, ValueError):
+                pass
+            time.sleep(0.05)
+        raise RuntimeError("chromium opened no DevTools port within %.0f s" % timeout)
+
+    def _end_process(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    def quit(self):
+        try:
+            super().quit()
+        finally:
+            self._end_process()
+
+
 def chromium(language, profile, width=1600, height=1000):
-    options = webdriver.ChromeOptions()
-    options.binary_location = CHROMIUM
-    for argument in ("--headless=new", "--disable-gpu", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--user-data-dir=" + profile,
-                     "--window-size=%d,%d" % (width, height),
-                     "--lang=" + language, "--accept-lang=" + language):
-        options.add_argument(argument)
+    arguments = ["--headless=new", "--disable-gpu", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--user-data-dir=" + profile,
+                 "--window-size=%d,%d" % (width, height),
+                 "--lang=" + language, "--accept-lang=" + language]
     if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    return webdriver.Chrome(service=LoopbackService(CHROMEDRIVER), options=options)
+        arguments.append("--no-sandbox")
+    return AttachedChromium(arguments, profile)
 
 
 class WebDriver(driver.Driver):

@@ -14,8 +14,10 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cases"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 import driver  # noqa: E402
+from xinput import XInput  # noqa: E402
 from wine_harness import (SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE, HarnessError,  # noqa: E402
                           WineSession, wait_until)
 
@@ -28,7 +30,6 @@ SHOW = {"maximised": SW_SHOWMAXIMIZED, "minimised": SW_SHOWMINNOACTIVE}
 # The window numbers its controls in creation order from 1.
 ID = {name: number for number, name in enumerate(driver.CONTROLS, 1)}
 DESKTOP = r"HKCU\Control Panel\Desktop"
-TYPED_AT_ONCE = 100
 
 
 class WineDriver(driver.Driver):
@@ -133,9 +134,10 @@ def image_size(exe):
     return struct.unpack_from("<I", data, pe + 24 + 56)[0]
 
 
-class WineProgram(driver.Program):
+class WineProgram(XInput, driver.Program):
     def __init__(self, wine, program, undo):
         self.wine, self.program, self.session = wine, program, wine.desktop
+        self.x = wine.desktop
         self.undo = undo
         self.form = None
         self.entry = None
@@ -161,24 +163,10 @@ class WineProgram(driver.Program):
 
     # Input ----------------------------------------------------------------
 
-    def key(self, *keys):
-        self.session.key(*keys)
-
-    def type(self, text):
-        # In pieces: a long text takes longer than one call of the X tools may.
-        for start in range(0, len(text), TYPED_AT_ONCE):
-            self.session.type(text[start:start + TYPED_AT_ONCE])
-
     def click(self, control, count=1):
         x, y, w, h = self._control(control)["rect"]
         for _ in range(count):
             self.session.click(x + w // 2, y + h // 2)
-
-    def hold(self, key):
-        self.session.xdo("keydown", key)
-
-    def release(self, key):
-        self.session.xdo("keyup", key)
 
     def fill(self, texts):
         for name, text in texts.items():

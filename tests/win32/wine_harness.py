@@ -24,6 +24,7 @@ zoomed and children, each child adding id, parent and client_rect
 (relative to its parent's client area).
 """
 
+import errno
 import json
 import os
 import select
@@ -82,7 +83,13 @@ def copy_prefix(template, target):
                 os.symlink(os.readlink(source), destination)
             elif name in files:
                 if name.lower().endswith(_SHARED_SUFFIXES):
-                    os.link(source, destination)
+                    try:
+                        os.link(source, destination)
+                    except OSError as error:
+                        # The temporary folder on another file system.
+                        if error.errno != errno.EXDEV:
+                            raise
+                        shutil.copy2(source, destination)
                 else:
                     shutil.copy2(source, destination)
 
@@ -150,7 +157,10 @@ class WineSession:
         for tool in ("Xvfb", "xdotool", "import", "setxkbmap"):
             if not shutil.which(tool):
                 raise HarnessError("missing tool: " + tool)
-        self.workdir = tempfile.mkdtemp(prefix="koerper-wine-")
+        # Beside the template, so its files can be linked: a temporary folder
+        # may lie on another file system.
+        beside = os.path.dirname(self.prefix_template) if self.prefix_template else None
+        self.workdir = tempfile.mkdtemp(prefix="koerper-wine-", dir=beside)
         display = self._start_xvfb()
         prefix = os.path.join(self.workdir, "prefix")
         env = {k: v for k, v in os.environ.items()
