@@ -1,11 +1,17 @@
 #include "ErrorDisplay.h"
 #include "Win32Backend.h"
+#include "Win32BoxCopy.h"
 #include "Win32Text.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace {
+
+bool IsLeadSurrogate(wchar_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
 
 // Measures texts as the message box lays them out: in the system's message
 // font, broken at blanks, within two thirds of the monitor's work area.
@@ -39,9 +45,34 @@ class BoxLayout final : public BoxMeasure {
     BoxLayout(const BoxLayout&) = delete;
     BoxLayout& operator=(const BoxLayout&) = delete;
 
+    // The text as the box is given it. The box breaks lines at blanks only
+    // and measures a longer run without one, such as a long number, as wider
+    // than itself. Such runs get a blank wherever a line of the box is full,
+    // where the box then breaks them (a line break in the text would make it
+    // measure each such line twice).
+    std::wstring Broken(std::u16string_view message) const
+    {
+        const std::wstring_view text(reinterpret_cast<const wchar_t*>(message.data()),
+                                     message.size());
+        std::wstring out;
+        out.reserve(text.size() + text.size() / 32);
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = start;
+            while (end < text.size() && !IsBlank(text[end]))
+                ++end;
+            AppendRun(text.substr(start, end - start), out);
+            start = end;
+            while (start < text.size() && IsBlank(text[start]))
+                out += text[start++];
+        }
+        return out;
+    }
+
+    // Judged as the box will show it, broken runs and all.
     bool Fits(std::u16string_view message) const override
     {
-        const std::wstring text = Wide(message);
+        const std::wstring text = Broken(message);
         RECT r{0, 0, maxWidth_, 0};
         DrawTextW(dc_, text.data(), static_cast<int>(text.size()), &r,
                   DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
@@ -54,15 +85,44 @@ class BoxLayout final : public BoxMeasure {
     }
 
   private:
+    static bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+
+    void AppendRun(std::wstring_view run, std::wstring& out) const
+    {
+        while (!run.empty()) {
+            // No character is narrower than a pixel: at most as many as the
+            // box is wide are measured at a time.
+            const int measured = static_cast<int>(std::min<std::size_t>(run.size(), maxWidth_ + 1));
+            int fit = 0;
+            SIZE size{};
+            // A character's width to spare: the box may round its own width
+            // down and would then break the line again.
+            GetTextExtentExPointW(dc_, run.data(), measured, maxWidth_ - charWidth_, &fit, nullptr,
+                                  &size);
+            auto count = static_cast<std::size_t>(std::max(fit, 1));
+            if (count >= run.size()) {
+                out += run;
+                return;
+            }
+            if (count > 1 && IsLeadSurrogate(run[count - 1]))
+                --count;
+            out += run.substr(0, count);
+            out += L' ';
+            run.remove_prefix(count);
+        }
+    }
+
     HDC dc_ = nullptr;
     HFONT font_ = nullptr;
     HGDIOBJ previous_ = nullptr;
     LONG maxWidth_ = 0, maxHeight_ = 0, lineHeight_ = 1, charWidth_ = 1;
 };
 
+// What the neutral rule chose, broken for the box as it was measured.
 std::wstring Shown(std::u16string_view message, HWND onWindow)
 {
-    return Wide(ShownMessage(message, BoxLayout(onWindow)));
+    const BoxLayout layout(onWindow);
+    return layout.Broken(ShownMessage(message, layout));
 }
 
 BOOL CALLBACK CollectEnabled(HWND window, LPARAM list)
@@ -81,6 +141,7 @@ void platform::ShowErrorBox(std::u16string_view caption, std::u16string_view mes
     if (kind == BoxKind::StartupFailure) {
         // No owner; modal to every window of the program.
         const std::wstring text = Shown(message, GetActiveWindow());
+        const BoxCopy copy(caption, message);
         MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
         return;
     }
@@ -103,7 +164,10 @@ void platform::ShowErrorBox(std::u16string_view caption, std::u16string_view mes
     EnumThreadWindows(GetCurrentThreadId(), &CollectEnabled, reinterpret_cast<LPARAM>(&disabled));
     for (const HWND window : disabled)
         EnableWindow(window, FALSE);
-    MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONSTOP);
+    {
+        const BoxCopy copy(caption, message);
+        MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONSTOP);
+    }
     for (const HWND window : disabled)
         if (IsWindow(window))
             EnableWindow(window, TRUE);

@@ -373,19 +373,34 @@ def moved_together(controls):
     return shift > 0 and controls["Eingabe1"]["rect"][0] == 208 - shift
 
 
+def squeezed(text):
+    """A text without its blanks: a box may add some where it breaks a long
+    run of characters without one."""
+    return text.replace(" ", "")
+
+
 def by_its_ends(message):
     def predicate(boxes):
         if not boxes or " … " not in (boxes[0].get("text") or ""):
             return False
-        head, tail = boxes[0]["text"].split(" … ", 1)
+        head, tail = (squeezed(part) for part in boxes[0]["text"].split(" … ", 1))
         # As much of the start as of the end, each more than a little; on the
         # screen, where the build reads where the box is.
         x, y, width, height = boxes[0].get("rect") or [0, 0, 0, 0]
-        return (len(head) == len(tail) and len(head) > 40 and message.startswith(head)
-                and message.endswith(tail)
+        return (abs(len(head) - len(tail)) <= message.count(" ") and len(head) > 40
+                and squeezed(message).startswith(head) and squeezed(message).endswith(tail)
                 and x >= 0 and y >= 0 and x + width <= 1600 and y + height <= 1000)
     predicate.__doc__ = ("a box showing as much of the start as of the end of the message, "
                          "on the screen")
+    return predicate
+
+
+def whole_broken(message):
+    def predicate(boxes):
+        return (len(boxes) == 1 and boxes[0].get("text") is not None
+                and boxes[0]["text"].count(" ") > message.count(" ")
+                and squeezed(boxes[0]["text"]) == squeezed(message))
+    predicate.__doc__ = "a box showing the whole message, blanks added inside its long runs"
     return predicate
 
 
@@ -646,8 +661,11 @@ CASES = [
     Case("Errors", "a long text is shown whole where it fits",
          fill(Eingabe1=WORDS), key("alt+w"), box(NOT_A_NUMBER % WORDS), dismiss(),
          fields(Eingabe1=WORDS)),
-    Case("Errors", "a long text that does not fit is shown by its ends",
-         fill(Eingabe1=UNBROKEN), key("alt+w"), check("boxes", by_its_ends(NOT_A_NUMBER % UNBROKEN)),
+    # The system's box breaks lines at blanks only: the backend gives a long
+    # run of digits blanks where the box's lines end.
+    Case("Errors", "a long text without a blank is shown whole, broken for the box",
+         paste("Eingabe1", UNBROKEN), key("alt+w"),
+         check("boxes", whole_broken(NOT_A_NUMBER % UNBROKEN)),
          dismiss(), fields(Eingabe1=UNBROKEN), builds=("windows",)),
     # A field has no length limit of its own; the box shows the message's
     # start and end rather than laying out all of it. (A mebibyte does not

@@ -267,6 +267,16 @@ std::wstring WideOf(std::u16string_view text)
     return {reinterpret_cast<const wchar_t*>(text.data()), text.size()};
 }
 
+// Without its blanks: the box gets some where it breaks a long run.
+std::wstring Squeezed(std::wstring_view text)
+{
+    std::wstring squeezed;
+    for (const wchar_t c : text)
+        if (c != L' ')
+            squeezed += c;
+    return squeezed;
+}
+
 TEST_F(ApplicationWindow, AMessageThatFitsIsShownWhole)
 {
     std::u16string words;
@@ -285,15 +295,20 @@ TEST_F(ApplicationWindow, AMebibyteMessageIsShownByItsEndsWithinTheScreen)
                                    u"' ist kein gültiger Gleitkommawert.";
     const Shown shown = ShowAndAnswer(message);
     std::printf("1 MiB message: box shown and answered after %lld ms\n", shown.milliseconds);
-    const std::wstring whole = WideOf(message);
+    const std::wstring whole = Squeezed(WideOf(message));
+    // The message's own blanks are all in its end.
+    const std::size_t blanks = message.size() - whole.size();
     const std::size_t gap = shown.text.find(L" … ");
     ASSERT_NE(gap, std::wstring::npos);
-    const std::size_t tail = shown.text.size() - gap - 3;
+    // The runs of digits broken for the box: blanks only added.
+    EXPECT_NE(shown.text.substr(0, gap).find(L' '), std::wstring::npos);
+    const std::wstring head = Squeezed(shown.text.substr(0, gap));
+    const std::wstring tail = Squeezed(shown.text.substr(gap + 3));
     // The same number of characters from the start and from the end.
-    EXPECT_EQ(gap, tail);
-    EXPECT_GT(gap, 40U);
-    EXPECT_EQ(shown.text.substr(0, gap), whole.substr(0, gap));
-    EXPECT_EQ(shown.text.substr(gap + 3), whole.substr(whole.size() - tail));
+    EXPECT_EQ(head.size(), tail.size() + blanks);
+    EXPECT_GT(head.size(), 40U);
+    EXPECT_EQ(head, whole.substr(0, head.size()));
+    EXPECT_EQ(tail, whole.substr(whole.size() - tail.size()));
     // No part of the box lies off the screen.
     EXPECT_GE(shown.box.left, 0);
     EXPECT_LE(shown.box.right, GetSystemMetrics(SM_CXVIRTUALSCREEN));
