@@ -10,7 +10,7 @@ packages+=(qt6-translations-l10n)
 case "$purpose" in
 run) ;;
 test)
-  packages+=(locales libgtest-dev xvfb xdotool xclip x11-utils imagemagick python3
+  packages+=(locales libgtest-dev xvfb xauth xdotool xclip x11-utils imagemagick python3
              desktop-file-utils appstream clang-14 libclang-rt-14-dev dpkg-dev
              dbus-daemon at-spi2-core clang-format openbox lintian man-db
              g++-aarch64-linux-gnu qemu-user googletest crossbuild-essential-arm64
