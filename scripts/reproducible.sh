@@ -16,7 +16,11 @@ if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   exit 2
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/koerper-rebuild.XXXXXX")
+# The second clone on the same file system as this one: CPack counts the
+# size a folder has on its file system into the package's Installed-Size,
+# so a build on tmpfs and one on ext4 differ there.
+mkdir -p build
+work=$(mktemp -d "$here/build/rebuild.XXXXXX")
 second=$work/zweiter-Ordner/Koerper
 keep=0
 cleanup() { [ $keep -eq 1 ] || rm -rf "$work"; }
