@@ -18,10 +18,11 @@ test)
   # A screen of another resolution (xrdb) and a Wayland session with XWayland.
   packages+=(x11-xserver-utils weston xwayland qt6-wayland)
   # The Windows program: cross compiler, Wine with its fonts, the installer
-  # builders (NSIS, and wixl with msitools for the MSI) and the icon tools of
+  # builders (NSIS, and wixl with msitools for the MSI; libmsi for Python
+  # dates the MSI's summary, which neither tool can) and the icon tools of
   # the resource check.
-  packages+=(g++-mingw-w64-x86-64-posix wine64 fonts-wine nsis wixl msitools icoutils
-             x11-xkb-utils)
+  packages+=(g++-mingw-w64-x86-64-posix wine64 fonts-wine nsis wixl msitools
+             gir1.2-libmsi-1.0 python3-gi icoutils x11-xkb-utils)
   # Where two builds of the same commit differ, and how.
   packages+=(diffoscope-minimal)
   # The browser build, its unit tests under node and the program in
