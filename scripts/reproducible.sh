@@ -1,38 +1,69 @@
 #!/usr/bin/env bash
-# Builds this commit's programs and packages through the presets twice: in
-# this checkout, and in a second clone in another folder, later and under
-# another umask. Prints the SHA-256 of each and fails when one differs,
-# naming the file and showing the first differences (diffoscope where
-# installed). SOURCE_DATE_EPOCH comes from the last commit unless it is set.
-# Usage: scripts/reproducible.sh [PRESET...]   (default: default arm64 windows)
+# Builds this commit's programs, packages and site through the presets twice:
+# in this checkout, and in a second clone on another file system where one is
+# at hand (else in another folder), later and under another umask. Prints the
+# SHA-256 of each artefact and fails when one differs, naming the file and
+# showing the first differences (diffoscope where installed; the tables and
+# summary of an MSI with msidump and msiinfo). SOURCE_DATE_EPOCH comes from
+# the last commit unless it is set.
+# Usage: scripts/reproducible.sh [PRESET...]   (default: default arm64 windows web)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 here=$(pwd)
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(default arm64 windows)
+[ ${#presets[@]} -gt 0 ] || presets=(default arm64 windows web)
 
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "reproducible: this checkout has uncommitted changes; commit them first" >&2
   exit 2
 fi
 
-# The second clone on the same file system as this one: CPack counts the
-# size a folder has on its file system into the package's Installed-Size,
-# so a build on tmpfs and one on ext4 differ there.
+# The second clone on another file system than this checkout (what a folder
+# measures, and the order a folder lists its files in, differ between them):
+# /dev/shm or the system's temporary folder where one is of another kind and
+# has room, else a tmpfs mounted for the purpose (as root), else a folder
+# beside this one.
 mkdir -p build
-work=$(mktemp -d "$here/build/rebuild.XXXXXX")
+kind_here=$(stat -f -c %T build)
+room_kib=$((4 * 1024 * 1024))
+mounted=""
+work=""
+for candidate in /dev/shm "${TMPDIR:-/tmp}" /var/tmp; do
+  if [ -d "$candidate" ] && [ -w "$candidate" ] &&
+     [ "$(stat -f -c %T "$candidate")" != "$kind_here" ] &&
+     [ "$(df -Pk "$candidate" | awk 'NR == 2 { print $4 }')" -ge $room_kib ]; then
+    work=$(mktemp -d "$candidate/koerper-rebuild.XXXXXX")
+    break
+  fi
+done
+if [ -z "$work" ]; then
+  work=$(mktemp -d "$here/build/rebuild.XXXXXX")
+  if [ "$kind_here" != tmpfs ] && [ "$(id -u)" -eq 0 ] &&
+     [ "$(awk '$1 == "MemAvailable:" { print $2 }' /proc/meminfo)" -ge $room_kib ] &&
+     mount -t tmpfs -o size=8g,mode=0700 koerper-rebuild "$work" 2>/dev/null; then
+    mounted=$work
+  fi
+fi
 second=$work/zweiter-Ordner/Koerper
+echo "reproducible: second clone in $second ($(stat -f -c %T "$work"); this one: $kind_here)"
 keep=0
-cleanup() { [ $keep -eq 1 ] || rm -rf "$work"; }
+cleanup() {
+  [ $keep -eq 1 ] && return
+  rm -rf "$work"
+  if [ -n "$mounted" ]; then umount "$mounted" && rmdir "$mounted"; fi
+}
 trap cleanup EXIT
 git clone -q --no-hardlinks "$here" "$second"
 git -C "$second" checkout -q --detach "$(git rev-parse HEAD)"
 
 # Configure, build and pack one preset in one checkout, as the README says.
+# In this checkout a preset the test command has built already is only
+# brought up to date; the second clone builds everything afresh.
 package() {
   local tree=$1 preset=$2 log=$work/$preset-$3.log
   if ! (cd "$tree" && cmake --preset "$preset" && cmake --build --preset "$preset" &&
-        cd "build/$preset" && cpack) >"$log" 2>&1; then
+        if [ -f "build/$preset/CPackConfig.cmake" ]; then cd "build/$preset" && cpack; fi
+       ) >"$log" 2>&1; then
     tail -n 30 "$log" >&2
     echo "reproducible: building $preset in $tree failed (log above)" >&2
     keep=1
@@ -40,14 +71,17 @@ package() {
   fi
 }
 
-# What a user gets from a preset: the packages, the Windows program, and the
-# stripped program inside each .deb.
+# What a user gets from a preset: the packages, the Windows program, every
+# file of the browser build's site, and the stripped program inside each .deb.
 artefacts() {
   local file
   shopt -s nullglob
-  for file in "$1"/*.deb "$1"/*.zip "$1"/Koerper.exe "$1"/Koerper-*-win64.exe; do
+  for file in "$1"/*.deb "$1"/*.zip "$1"/*.msi "$1"/Koerper.exe "$1"/Koerper-*-win64.exe; do
     if [ -f "$file" ]; then echo "${file##*/}"; fi
   done
+  if [ -d "$1/site" ]; then
+    (cd "$1" && find site -type f | LC_ALL=C sort)
+  fi
 }
 unpack_program() {
   local deb=$1 out=$2
@@ -55,7 +89,16 @@ unpack_program() {
 }
 
 show_difference() {
-  local a=$1 b=$2
+  local a=$1 b=$2 dump=$work/dump
+  if [[ $a == *.msi ]] && command -v msidump >/dev/null; then
+    echo "  summary (msiinfo suminfo):"
+    diff <(msiinfo suminfo "$a") <(msiinfo suminfo "$b") | sed 's/^/    /' || true
+    echo "  tables and streams (msidump):"
+    rm -rf "$dump" && mkdir -p "$dump/a" "$dump/b"
+    msidump -t -s -d "$dump/a" "$a" >/dev/null
+    msidump -t -s -d "$dump/b" "$b" >/dev/null
+    (cd "$dump" && diff -r a b | head -n 40 | sed 's/^/    /') || true
+  fi
   if command -v diffoscope >/dev/null; then
     timeout 600 diffoscope --no-progress --text - "$a" "$b" | head -n 80 || true
   else
@@ -69,9 +112,11 @@ start=$SECONDS
 for preset in "${presets[@]}"; do
   package "$here" "$preset" here
 done
+echo "reproducible: this checkout's builds took $((SECONDS - start)) s"
 # Another time of day, another folder, another umask.
 sleep 1
 if [ "$(umask)" = 0077 ]; then other=0022; else other=0077; fi
+start=$SECONDS
 for preset in "${presets[@]}"; do
   (umask $other && package "$second" "$preset" second)
 done
@@ -102,6 +147,12 @@ for preset in "${presets[@]}"; do
         "$work/$preset-second-Koerper"
     fi
   done
+  # A file only the second build made differs as much.
+  for file in $(LC_ALL=C comm -13 <(artefacts "$here/build/$preset" | LC_ALL=C sort) \
+                                  <(artefacts "$second/build/$preset" | LC_ALL=C sort)); do
+    echo "EXTRA      build/$preset/$file: only the second build made it" >&2
+    failed=1
+  done
   if [ $found -eq 0 ]; then
     echo "reproducible: the $preset preset made nothing to compare" >&2
     failed=1
@@ -111,5 +162,8 @@ echo "reproducible: second build and comparison took $((SECONDS - start)) s"
 if [ $failed -ne 0 ]; then
   keep=1
   echo "reproducible: the two builds differ; the second is kept in $second" >&2
+  if [ -n "$mounted" ]; then
+    echo "reproducible: on a tmpfs mounted for it: umount $mounted when done" >&2
+  fi
   exit 1
 fi
