@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds this commit's programs, packages and site through the presets twice:
 # in this checkout, and in a second clone on another file system where one is
-# at hand (else in another folder), later and under another umask. Prints the
-# SHA-256 of each artefact and fails when one differs, naming the file and
-# showing the first differences (diffoscope where installed; the tables and
-# summary of an MSI with msidump and msiinfo). SOURCE_DATE_EPOCH comes from
-# the last commit unless it is set.
+# at hand (else in another folder), later, under another umask and in another
+# time zone. Prints the SHA-256 of each artefact and fails when one differs,
+# naming the file and showing the first differences (diffoscope where
+# installed; the tables and summary of an MSI with msidump and msiinfo).
+# SOURCE_DATE_EPOCH comes from the last commit unless it is set.
 # Usage: scripts/reproducible.sh [PRESET...]   (default: default arm64 windows web)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -113,12 +113,13 @@ for preset in "${presets[@]}"; do
   package "$here" "$preset" here
 done
 echo "reproducible: this checkout's builds took $((SECONDS - start)) s"
-# Another time of day, another folder, another umask.
+# Another time of day, another folder, another umask, another time zone
+# (UTC+14, written out so it needs no time zone data).
 sleep 1
 if [ "$(umask)" = 0077 ]; then other=0022; else other=0077; fi
 start=$SECONDS
 for preset in "${presets[@]}"; do
-  (umask $other && package "$second" "$preset" second)
+  (umask $other && TZ=KOE-14 package "$second" "$preset" second)
 done
 
 failed=0
