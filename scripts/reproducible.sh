@@ -60,7 +60,8 @@ git -C "$second" checkout -q --detach "$(git rev-parse HEAD)"
 # In this checkout a preset the test command has built already is only
 # brought up to date; the second clone builds everything afresh.
 package() {
-  local tree=$1 preset=$2 log=$work/$preset-$3.log
+  local tree=$1 preset=$2
+  local log=$work/$preset-$3.log
   if ! (cd "$tree" && cmake --preset "$preset" && cmake --build --preset "$preset" &&
         if [ -f "build/$preset/CPackConfig.cmake" ]; then cd "build/$preset" && cpack; fi
        ) >"$log" 2>&1; then
