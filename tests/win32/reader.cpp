@@ -26,6 +26,7 @@
 //                              items' texts, kinds, states and places, read
 //                              in that process by the hook library beside
 //                              the reader; null when none is open
+//   emptyclipboard             empties the clipboard
 //   quit
 #include <windows.h>
 
@@ -537,6 +538,11 @@ std::string Run(const std::string& line)
         return Events();
     if (command == "menu")
         return Menu();
+    if (command == "emptyclipboard") {
+        const bool emptied = OpenClipboard(nullptr) && EmptyClipboard();
+        CloseClipboard();
+        return Ok(emptied);
+    }
     return "{\"error\":" + Quote(Wide(line)) + "}";
 }
 
