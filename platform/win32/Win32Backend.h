@@ -38,6 +38,12 @@ void SetLocaleQuery(LocaleQuery query);
 // settings and on the taskbar's re-creation.
 void SettingsChanged();
 
+// The context menu of an edit field as it would open now, the program's own
+// with the field's enabled commands; the caller destroys it. And what
+// choosing one of its items does to the field.
+HMENU NewFieldMenu(HWND field);
+void RunFieldMenuCommand(HWND field, UINT id);
+
 // The native windows behind a form and its controls.
 HWND WindowOf(const TForm& form);
 HWND WindowOf(const TControl& control);

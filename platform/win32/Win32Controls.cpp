@@ -1,5 +1,6 @@
 #include "Win32Controls.h"
 
+#include "FieldMenu.h"
 #include "Win32Backend.h"
 #include "Win32Form.h"
 #include "Win32Pictures.h"
@@ -8,6 +9,9 @@
 #include <uxtheme.h>
 #include <vssym32.h>
 
+#include <windowsx.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -272,6 +276,96 @@ Win32Edit::Win32Edit(TControl& control, Win32Form& form, HFONT font)
     Subclass();
     // The field itself limits nothing.
     SendMessageW(window_, EM_SETLIMITTEXT, 0, 0);
+}
+
+// The field's menu: the program's own, so its texts are German whatever the
+// system's language; the commands are the system's field messages.
+HMENU win32::NewFieldMenu(HWND field)
+{
+    FieldState state;
+    state.length = static_cast<std::size_t>(std::max(GetWindowTextLengthW(field), 0));
+    DWORD start = 0, end = 0;
+    SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    state.selectionStart = start;
+    state.selectionEnd = end;
+    state.canUndo = SendMessageW(field, EM_CANUNDO, 0, 0) != 0;
+    state.readOnly = (GetWindowLongPtrW(field, GWL_STYLE) & ES_READONLY) != 0;
+    state.clipboardHasText = IsClipboardFormatAvailable(CF_UNICODETEXT) != 0;
+
+    const HMENU menu = CreatePopupMenu();
+    if (!menu)
+        return nullptr;
+    for (const FieldMenuItem& item : FieldMenuItems()) {
+        if (item.separator) {
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            continue;
+        }
+        const UINT enabled = FieldCommandEnabled(item.command, state) ? MF_ENABLED : MF_GRAYED;
+        AppendMenuW(menu, MF_STRING | enabled, static_cast<UINT_PTR>(item.command) + 1,
+                    Wide(item.text).c_str());
+    }
+    return menu;
+}
+
+void win32::RunFieldMenuCommand(HWND field, UINT id)
+{
+    switch (static_cast<FieldCommand>(id - 1)) {
+    case FieldCommand::Undo:
+        SendMessageW(field, WM_UNDO, 0, 0);
+        break;
+    case FieldCommand::Cut:
+        SendMessageW(field, WM_CUT, 0, 0);
+        break;
+    case FieldCommand::Copy:
+        SendMessageW(field, WM_COPY, 0, 0);
+        break;
+    case FieldCommand::Paste:
+        SendMessageW(field, WM_PASTE, 0, 0);
+        break;
+    case FieldCommand::Delete:
+        SendMessageW(field, WM_CLEAR, 0, 0);
+        break;
+    case FieldCommand::SelectAll:
+        SendMessageW(field, EM_SETSEL, 0, -1);
+        break;
+    }
+}
+
+bool Win32Edit::Handle(UINT message, WPARAM, LPARAM lParam, LRESULT& result)
+{
+    if (message != WM_CONTEXTMENU)
+        return false;
+    Guarded([this, lParam] { ShowMenu(lParam); });
+    result = 0;
+    return true;
+}
+
+void Win32Edit::ShowMenu(LPARAM where)
+{
+    POINT at{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
+    // From the keyboard (the menu key, Shift+F10): at the field's centre,
+    // where the system's own field menu opens.
+    if (at.x == -1 && at.y == -1) {
+        RECT client{};
+        GetClientRect(window_, &client);
+        at = {client.right / 2, client.bottom / 2};
+        ClientToScreen(window_, &at);
+    }
+    // A right click moves the focus here, placing no caret and selecting nothing.
+    if (GetFocus() != window_)
+        ::SetFocus(window_);
+    const HMENU menu = win32::NewFieldMenu(window_);
+    if (!menu)
+        return;
+    const UINT chosen = win32::KeepingFloatingPointMode([&] {
+        return static_cast<UINT>(
+            TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
+                           at.x, at.y, 0, window_, nullptr));
+    });
+    DestroyMenu(menu);
+    if (chosen)
+        win32::RunFieldMenuCommand(window_, chosen);
 }
 
 void Win32Edit::SetText(std::u16string_view text)

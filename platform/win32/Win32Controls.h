@@ -91,6 +91,13 @@ class Win32Edit : public Win32Control {
     void SetFocus(FocusReason reason) override;
     long AccessibleRole() const override { return ROLE_SYSTEM_TEXT; }
     std::u16string AccessibleValue() const override { return Text(); }
+
+  protected:
+    bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+  private:
+    // The field's menu at a point of the screen, or -1 for the keyboard's.
+    void ShowMenu(LPARAM where);
 };
 
 // An owner-drawn push button: its picture left of its caption, the one that

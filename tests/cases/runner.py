@@ -80,6 +80,7 @@ class CaseTest(unittest.TestCase):
 
     def run_steps(self, steps):
         for step in steps:
+            step = table.for_build(step, self.driver.build)
             getattr(self, "step_" + step[0].replace(" ", "_"))(*step[1:])
 
     def observe(self, what, args):

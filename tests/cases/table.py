@@ -55,6 +55,18 @@ class Case:
         return needed
 
 
+class PerBuild(dict):
+    """What is seen where the builds differ, {build: expected}: a row compares
+    with the entry of the build it runs on."""
+
+
+def for_build(step, build):
+    """step with each PerBuild in it replaced by build's entry."""
+    return tuple(part[build] if isinstance(part, PerBuild)
+                 else for_build(part, build) if isinstance(part, tuple) else part
+                 for part in step)
+
+
 def _flat(steps):
     for step in steps:
         if step[0] != "maybe":
@@ -218,6 +230,36 @@ def cube(lang, text, expected):
         steps += [fields(AusgabeFlaeche=area, AusgabeVolumen=volume), no_box()]
     verdict = "no number" if isinstance(expected, str) else "a number"
     return Case("Locale", "%s is %s under %s" % (text, verdict, lang), *steps, locale=lang)
+
+
+# The edit fields' menu as each build shows it: on Linux the toolkit's own in
+# German (its items' accessible names); on Windows the program's own, since
+# the system's speaks the system's language: the system's commands, their
+# texts with the "&" before the letter that chooses them, "-" a separator.
+FIELD_MENU = PerBuild(
+    linux=["Rückgängig", "Wiederherstellen", "Ausschneiden", "Kopieren", "Einfügen", "Löschen",
+           "Alles auswählen"],
+    windows=["&Rückgängig", "-", "&Ausschneiden", "&Kopieren", "E&infügen", "&Löschen", "-",
+             "&Alles markieren"])
+AT_POINTER = {"at field centre": False, "at pointer": True}
+AT_FIELD_CENTRE = {"at field centre": True, "at pointer": False}
+
+
+def field_menu_opens(lang):
+    """The Windows menu opens by a right click at the pointer, by Shift+F10
+    and by the menu key at the field's centre, and leaves no menu mode behind."""
+    menu = FIELD_MENU["windows"]
+    return Case("Locale", "the field menu opens by mouse, Shift+F10 and the menu key under " + lang,
+                click("Eingabe3"), see("menu", menu, "Eingabe3"),
+                see("menu place", AT_POINTER, "Eingabe3"), key("Escape"), see("open menu", None),
+                focus("Eingabe3"),
+                key("shift+F10"), see("open menu", menu),
+                see("menu place", AT_FIELD_CENTRE, "Eingabe3"), key("Escape"),
+                see("open menu", None),
+                key("Menu"), see("open menu", menu), see("menu place", AT_FIELD_CENTRE, "Eingabe3"),
+                screenshot("field-menu-by-key-" + lang, of="screen"), key("Escape"),
+                see("open menu", None), type_("5"), fields(Eingabe3="5"), focus("Eingabe3"),
+                builds=("windows",), locale=lang)
 
 
 # The ways to end the program, from the start focus (Würfel).
@@ -556,11 +598,42 @@ CASES = [
            fields(AusgabeFlaeche="471.2", AusgabeVolumen="785.4"), locale=lang)
       for lang in ("en_US.UTF-8", "C")],
     *[Case("Locale", "the menu of a field is German under " + lang,
-           see("menu", ["Rückgängig", "Wiederherstellen", "Ausschneiden", "Kopieren", "Einfügen",
-                        "Löschen", "Alles auswählen"], "Eingabe1"),
-           *([screenshot("field-menu", of="screen")] if lang == GERMAN else []),
-           key("Escape"), focused_text(START_TEXT), locale=lang)
+           see("menu", FIELD_MENU, "Eingabe1"),
+           screenshot("field-menu" if lang == GERMAN else "field-menu-" + lang, of="screen"),
+           key("Escape"), focused_text(START_TEXT), locale=lang, builds=tuple(FIELD_MENU))
       for lang in (GERMAN, "en_US.UTF-8")],
+    *[field_menu_opens(lang) for lang in (GERMAN, "en_US.UTF-8")],
+    Case("Locale", "the field menu offers what can be done and does it",
+         act("empty clipboard"), click("Eingabe1"),
+         # Nothing to undo, nothing selected, nothing to paste.
+         key("shift+F10"), see("enabled menu items", ["&Alles markieren"]),
+         act("menu item", "&Alles markieren"), see("open menu", None),
+         # All selected: nothing more to select; still nothing to paste.
+         key("shift+F10"), see("enabled menu items", ["&Ausschneiden", "&Kopieren", "&Löschen"]),
+         key("k"), see("open menu", None), fields(Eingabe1=START_TEXT),
+         click("Eingabe2"), key("Menu"),
+         see("enabled menu items", ["E&infügen", "&Alles markieren"]),
+         act("menu item", "&Alles markieren"), see("open menu", None),
+         key("Menu"), see("enabled menu items", ["&Ausschneiden", "&Kopieren", "E&infügen",
+                                                 "&Löschen"]),
+         key("i"), fields(Eingabe2=START_TEXT, Eingabe1=START_TEXT),
+         # Now there is something to undo.
+         key("Menu"),
+         see("enabled menu items", ["&Rückgängig", "E&infügen", "&Alles markieren"]),
+         key("r"), fields(Eingabe2="Breite"), see("open menu", None), focus("Eingabe2"),
+         builds=("windows",)),
+    Case("Locale", "a result field's menu cuts and deletes",
+         fill(Eingabe1="2"), key("alt+w"), fields(AusgabeFlaeche="24,0", AusgabeVolumen="8,0"),
+         click("AusgabeFlaeche"), see("menu", FIELD_MENU["windows"], "AusgabeFlaeche"),
+         act("menu item", "&Alles markieren"), key("Menu"), act("menu item", "&Ausschneiden"),
+         fields(AusgabeFlaeche=""),
+         click("AusgabeVolumen"), key("Menu"), act("menu item", "&Alles markieren"),
+         key("Menu"), see("open menu", FIELD_MENU["windows"]), key("l"), fields(AusgabeVolumen=""),
+         # The cube's command wrote "0" into the height field; the cut text replaces it.
+         click("Eingabe3"), key("Menu"), act("menu item", "&Alles markieren"), key("Menu"),
+         see("enabled menu items", ["&Ausschneiden", "&Kopieren", "E&infügen", "&Löschen"]),
+         key("i"), fields(Eingabe3="24,0", AusgabeFlaeche="", AusgabeVolumen=""),
+         builds=("windows",)),
 
     # Keyboard
     Case("Keyboard", "Tab walks all stops in order", *tab_walk()),

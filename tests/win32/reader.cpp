@@ -22,6 +22,11 @@
 //   watch                      starts listening for the focus, name and value
 //                              changes that other processes announce
 //   events                     the announcements heard since the last ask
+//   menu                       the popup menu another process has open: its
+//                              items' texts, kinds, states and places, read
+//                              in that process by the hook library beside
+//                              the reader; null when none is open
+//   emptyclipboard             empties the clipboard
 //   quit
 #include <windows.h>
 
@@ -401,6 +406,82 @@ std::string Events()
     return out;
 }
 
+// Popup menus of other processes ------------------------------------------
+
+// The hook library's answer arrives here while the request is being sent.
+std::wstring answered;
+
+LRESULT CALLBACK TakeAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COPYDATA) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        answered.assign(static_cast<const wchar_t*>(data->lpData), data->cbData / sizeof(wchar_t));
+        return TRUE;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND AnswerWindow()
+{
+    static const HWND window = [] {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = TakeAnswer;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"KoerperReaderAnswers";
+        RegisterClassW(&windowClass);
+        return CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                               nullptr, windowClass.hInstance, nullptr);
+    }();
+    return window;
+}
+
+BOOL CALLBACK FindPopup(HWND window, LPARAM found)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != GetCurrentProcessId() && IsWindowVisible(window) && ClassOf(window) == L"#32768") {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::string Menu()
+{
+    HWND popup = nullptr;
+    EnumWindows(FindPopup, reinterpret_cast<LPARAM>(&popup));
+    if (!popup)
+        return "{\"menu\":null}";
+    static const HMODULE library = [] {
+        wchar_t path[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, path, MAX_PATH);
+        std::wstring beside = path;
+        beside.resize(beside.find_last_of(L"\\/") + 1);
+        return LoadLibraryW((beside + L"koerper_menu_hook.dll").c_str());
+    }();
+    const auto hook = library ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(
+                                    GetProcAddress(library, "MenuItemsHook")))
+                              : nullptr;
+    if (!hook)
+        return "{\"error\":\"no hook library\"}";
+    const DWORD thread = GetWindowThreadProcessId(popup, nullptr);
+    const HHOOK installed = SetWindowsHookExW(WH_CALLWNDPROC, hook, library, thread);
+    if (!installed)
+        return Ok(false);
+    answered.clear();
+    DWORD_PTR result = 0;
+    const bool sent = SendMessageTimeoutW(popup, RegisterWindowMessageW(L"KoerperMenuItems"),
+                                          reinterpret_cast<WPARAM>(AnswerWindow()), 0,
+                                          SMTO_ABORTIFHUNG, kTimeoutMs, &result) != 0;
+    UnhookWindowsHookEx(installed);
+    if (!sent || answered.size() < 2)
+        return "{\"menu\":null,\"error\":\"no answer from the popup\"}";
+    RECT rect{};
+    GetWindowRect(popup, &rect);
+    return "{\"menu\":{\"hwnd\":" + Handle(popup) + ",\"rect\":" + Rect(rect) + "," +
+           Utf8(answered.substr(1)) + "}";
+}
+
 std::string Run(const std::string& line)
 {
     std::istringstream in(line);
@@ -455,6 +536,13 @@ std::string Run(const std::string& line)
         return Watch();
     if (command == "events")
         return Events();
+    if (command == "menu")
+        return Menu();
+    if (command == "emptyclipboard") {
+        const bool emptied = OpenClipboard(nullptr) && EmptyClipboard();
+        CloseClipboard();
+        return Ok(emptied);
+    }
     return "{\"error\":" + Quote(Wide(line)) + "}";
 }
 

@@ -3,7 +3,8 @@
 // settings and on the taskbar's re-creation, below the one system call that
 // a running program cannot see change everywhere (Wine keeps a process's
 // locale values from its first query); the floating-point mode kept across
-// system calls; the title and case rules.
+// system calls; the title and case rules; the fields' own menu on the
+// system's field and clipboard.
 #include "Application.h"
 #include "FloatingPoint.h"
 #include "Win32Backend.h"
@@ -15,7 +16,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <cwchar>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -343,6 +347,122 @@ TEST(SystemRules, CodeLocationIsThisModuleAndAnOffsetInIt)
     const auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr));
     EXPECT_EQ(where.Offset, reinterpret_cast<std::uintptr_t>(&AskStandIn) - base);
     EXPECT_EQ(platform::LineBreak(), u"\r\n");
+}
+
+// The menu a field opens, built from what the system's field and clipboard
+// report, and its commands carried out by the field.
+class FieldMenuOfAField : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        field_ = CreateWindowExW(0, L"EDIT", L"", WS_POPUP | ES_AUTOHSCROLL, 0, 0, 200, 28, nullptr,
+                                 nullptr, nullptr, nullptr);
+        ASSERT_NE(field_, nullptr);
+    }
+    void TearDown() override { DestroyWindow(field_); }
+
+    // Top to bottom: "1" an enabled item, "0" a disabled one, "-" a separator.
+    std::string States() const
+    {
+        const HMENU menu = win32::NewFieldMenu(field_);
+        std::string states;
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+            states += (state & MF_SEPARATOR) ? '-' : (state & MF_GRAYED) ? '0' : '1';
+        }
+        DestroyMenu(menu);
+        return states;
+    }
+
+    // As a click on the item of that text does.
+    void Choose(std::wstring_view text) const
+    {
+        const HMENU menu = win32::NewFieldMenu(field_);
+        UINT id = 0;
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            wchar_t item[64] = {};
+            GetMenuStringW(menu, static_cast<UINT>(i), item, 64, MF_BYPOSITION);
+            if (text == item)
+                id = GetMenuItemID(menu, i);
+        }
+        DestroyMenu(menu);
+        ASSERT_NE(id, 0U) << "no item";
+        win32::RunFieldMenuCommand(field_, id);
+    }
+
+    std::wstring Text() const
+    {
+        wchar_t text[64] = {};
+        GetWindowTextW(field_, text, 64);
+        return text;
+    }
+
+    static void SetClipboard(const wchar_t* text)
+    {
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        if (text) {
+            const std::size_t bytes = (std::wcslen(text) + 1) * sizeof(wchar_t);
+            const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+            std::memcpy(GlobalLock(memory), text, bytes);
+            GlobalUnlock(memory);
+            SetClipboardData(CF_UNICODETEXT, memory);
+        }
+        CloseClipboard();
+    }
+
+    static std::wstring Clipboard()
+    {
+        std::wstring text;
+        if (!OpenClipboard(nullptr))
+            return text;
+        if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            text = static_cast<const wchar_t*>(GlobalLock(data));
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+        return text;
+    }
+
+    HWND field_ = nullptr;
+};
+
+TEST_F(FieldMenuOfAField, SelectAllThenCopyPutsTheTextOnTheClipboard)
+{
+    SetClipboard(nullptr);
+    SetWindowTextW(field_, L"Durchmesser/Länge");
+    // Undo, -, Cut, Copy, Paste, Delete, -, Select All.
+    EXPECT_EQ(States(), "0-0000-1") << "nothing to undo, select or paste";
+    Choose(L"&Alles markieren");
+    EXPECT_EQ(States(), "0-1101-0") << "all selected, still nothing to paste";
+    Choose(L"&Kopieren");
+    EXPECT_EQ(Clipboard(), L"Durchmesser/Länge");
+    EXPECT_EQ(States(), "0-1111-0");
+}
+
+TEST_F(FieldMenuOfAField, PasteUndoAndDeleteAreTheFieldsOwn)
+{
+    SetClipboard(L"12,5");
+    SetWindowTextW(field_, L"Breite");
+    Choose(L"&Alles markieren");
+    Choose(L"E&infügen");
+    EXPECT_EQ(Text(), L"12,5");
+    EXPECT_EQ(States(), "1-0010-1") << "the paste can be undone; the caret is at the end";
+    Choose(L"&Rückgängig");
+    EXPECT_EQ(Text(), L"Breite");
+    Choose(L"&Alles markieren");
+    Choose(L"&Löschen");
+    EXPECT_EQ(Text(), L"");
+    EXPECT_EQ(Clipboard(), L"12,5") << "deleting leaves the clipboard alone";
+}
+
+TEST_F(FieldMenuOfAField, AReadOnlyFieldOnlyCopiesAndSelects)
+{
+    SetClipboard(L"12,5");
+    SetWindowTextW(field_, L"24,0");
+    SendMessageW(field_, EM_SETREADONLY, TRUE, 0);
+    SendMessageW(field_, EM_SETSEL, 0, 2);
+    EXPECT_EQ(States(), "0-0100-1");
 }
 
 } // namespace

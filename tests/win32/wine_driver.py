@@ -30,6 +30,9 @@ SHOW = {"maximised": SW_SHOWMAXIMIZED, "minimised": SW_SHOWMINNOACTIVE}
 # The window numbers its controls in creation order from 1.
 ID = {name: number for number, name in enumerate(driver.CONTROLS, 1)}
 DESKTOP = r"HKCU\Control Panel\Desktop"
+# Where a right click opens a field's menu: off the field's centre, where the
+# keyboard opens it, so the menu's place tells the two apart.
+MENU_CLICK_X = 10
 
 
 class WineDriver(driver.Driver):
@@ -50,8 +53,7 @@ class WineDriver(driver.Driver):
             os.makedirs(self.artifacts, exist_ok=True)
 
     def cannot(self):
-        return {"menu": "the reader reads no menu items",
-                "box copy": "the system box's Ctrl+C is not read back",
+        return {"box copy": "the system box's Ctrl+C is not read back",
                 "sizes": "a Linux reading (AT-SPI), see controls"}
 
     def launch(self, locale="de_DE.UTF-8", show=None, file_name=None, dpi=None, decimal=None,
@@ -228,6 +230,11 @@ class WineProgram(XInput, driver.Program):
             self.session.setting_changed(args[0])
         elif action == "taskbar created":
             self.session.taskbar_created()
+        elif action == "menu item":
+            self._choose_menu_item(args[0])
+        elif action == "empty clipboard":
+            if not self.session.reader.ask("emptyclipboard")["ok"]:
+                raise HarnessError("the clipboard could not be emptied")
         else:
             raise NotImplementedError(action)
 
@@ -333,6 +340,61 @@ class WineProgram(XInput, driver.Program):
                 "unowned windows": [w["hwnd"] for w in shown] == [entry["hwnd"]],
                 "buttons": len(self.session.taskbar_entries())}
         return seen[part] if part else seen
+
+    # The fields' menu: the open popup, read in the program's own process.
+
+    def _popup(self):
+        """{"hwnd", "rect", "items"} of the open popup menu, None when none is."""
+        answer = self.session.reader.ask("menu")
+        return answer.get("menu")
+
+    def _open_menu(self):
+        """The open menu's items as it holds them: texts with their "&", "-"
+        for a separator; None when no menu is open."""
+        popup = self._popup()
+        if popup is None:
+            return None
+        return ["-" if item["separator"] else item["text"] for item in popup["items"]]
+
+    def _menu(self, field):
+        """The items of the menu a right click into field opens."""
+        if self._popup() is None:
+            x, y, _, h = self._control(field)["rect"]
+            self.session.click(x + MENU_CLICK_X, y + h // 2, button=3)
+            wait_until(self._popup, self.wine.timeout / 3)
+        return self._open_menu()
+
+    def _enabled_menu_items(self):
+        """The texts of the open menu's enabled items; None when none is open."""
+        popup = self._popup()
+        if popup is None:
+            return None
+        return [item["text"] for item in popup["items"]
+                if not item["separator"] and item["enabled"]]
+
+    def _menu_place(self, field):
+        """Whether the open menu's top left corner is at field's centre,
+        where the keyboard opens it, or at the mouse pointer."""
+        popup = self._popup()
+        if popup is None:
+            return None
+        x, y, w, h = self._control(field)["rect"]
+        place = dict(line.split("=") for line in
+                     self.session.xdo("getmouselocation", "--shell").split())
+        corner = tuple(popup["rect"][:2])
+        return {"at field centre": corner == (x + w // 2, y + h // 2),
+                "at pointer": corner == (int(place["X"]), int(place["Y"]))}
+
+    def _choose_menu_item(self, text):
+        """Clicks the open menu's item of that text."""
+        popup = wait_until(self._popup, self.wine.timeout)
+        if popup is None:
+            raise HarnessError("no menu is open")
+        items = [item for item in popup["items"] if item["text"] == text]
+        if not items:
+            raise HarnessError("the menu has no item %r" % text)
+        x, y, w, h = items[0]["rect"]
+        self.session.click(x + w // 2, y + h // 2)
 
     def _hidden_form(self):
         """Whether the program has exactly one Form1, not shown."""
