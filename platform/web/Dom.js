@@ -11,7 +11,7 @@ mergeInto(LibraryManager.library, {
     widths: null,
     lineHeights: {},
     // Where MS Sans Serif is not installed the Linux build's face stands in:
-    // its line height at 11 px is the 13 px the layout is drawn for.
+    // its height at 11 px is the 13 px the layout is drawn for.
     families: '"MS Sans Serif", "Koerper Sans"',
     font: function (height) {
       return height + 'px ' + kdom.families;
@@ -222,6 +222,16 @@ mergeInto(LibraryManager.library, {
     var known = kdom.lineHeights[height];
     if (known)
       return known;
+    // The font's own height (ascent and descent), which every engine reports
+    // alike; their line boxes for the same face differ by a pixel or more.
+    if (!kdom.widths)
+      kdom.widths = document.createElement('canvas').getContext('2d');
+    kdom.widths.font = kdom.font(height);
+    var metrics = kdom.widths.measureText('0');
+    var font = metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent;
+    if (font > 0)
+      return (kdom.lineHeights[height] = Math.round(font));
+    // An engine without the font's box: its line box.
     if (!kdom.measure) {
       kdom.measure = document.createElement('span');
       kdom.measure.className = 'measure';

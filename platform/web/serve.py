@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Serves Koerper's folder of static files on 127.0.0.1, as any static web
 host would: the right media types (application/wasm above all), gzip where
-the browser accepts it, and revalidation by Last-Modified."""
+the browser accepts it, revalidation by Last-Modified, and the page's content
+security policy (the same as its meta element, for hosts that send none)."""
 
 import argparse
 import email.utils
@@ -13,13 +14,17 @@ import urllib.parse
 
 TYPES = {
     ".html": "text/html; charset=utf-8",
+    ".css": "text/css; charset=utf-8",
     ".js": "text/javascript; charset=utf-8",
     ".wasm": "application/wasm",
     ".woff2": "font/woff2",
     ".webmanifest": "application/manifest+json",
     ".png": "image/png",
 }
-COMPRESSED = {".html", ".js", ".wasm", ".webmanifest"}
+COMPRESSED = {".html", ".css", ".js", ".wasm", ".webmanifest"}
+# The page's own files and compiling its module; nothing inline, no eval.
+POLICY = ("default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; object-src 'none'; "
+          "base-uri 'none'; form-action 'none'; frame-ancestors 'none'")
 
 
 def handler_for(root):
@@ -66,6 +71,7 @@ def handler_for(root):
             self.send_header("Content-Length", str(len(data)))
             self.send_header("Last-Modified", email.utils.formatdate(modified, usegmt=True))
             self.send_header("Cache-Control", "no-cache")
+            self.send_header("Content-Security-Policy", POLICY)
             self.end_headers()
             if body:
                 self.wfile.write(data)
