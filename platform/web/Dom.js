@@ -222,15 +222,17 @@ mergeInto(LibraryManager.library, {
     var known = kdom.lineHeights[height];
     if (known)
       return known;
-    // The font's own height (ascent and descent), which every engine reports
-    // alike; their line boxes for the same face differ by a pixel or more.
+    // The font's own height (ascent and descent), not the engine's line box,
+    // whose height for the same face differs between engines. It is read at
+    // the face's em of 2048 units, where an engine that rounds the font's
+    // box to whole pixels (Gecko) gives its exact units, and scaled.
     if (!kdom.widths)
       kdom.widths = document.createElement('canvas').getContext('2d');
-    kdom.widths.font = kdom.font(height);
+    kdom.widths.font = kdom.font(2048);
     var metrics = kdom.widths.measureText('0');
     var font = metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent;
     if (font > 0)
-      return (kdom.lineHeights[height] = Math.round(font));
+      return (kdom.lineHeights[height] = Math.round(font * height / 2048));
     // An engine without the font's box: its line box.
     if (!kdom.measure) {
       kdom.measure = document.createElement('span');
