@@ -83,6 +83,10 @@ const ops = {
     }
     return null;
   },
+  async viewport({ width, height }) {
+    await page.setViewport({ width, height });
+    return null;
+  },
   async screenshot({ path, id }) {
     if (id) {
       const element = await page.$('#' + id);

@@ -25,6 +25,7 @@ import tempfile
 import threading
 import time
 import unittest
+import warnings
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -60,6 +61,8 @@ NODE = "/usr/bin/node"
 NODE_MODULES = os.path.join(HERE, "node_modules")
 AXE = os.path.join(NODE_MODULES, "axe-core", "axe.min.js")
 ENGINES = ("chromium", "firefox", "webkit")
+# Selenium's own WebKitGTK options still carry a pre-W3C capability.
+warnings.filterwarnings("ignore", message="platform is not a w3c capability")
 WIDTH, HEIGHT = 1600, 1000
 
 
@@ -273,6 +276,11 @@ class SeleniumSession:
                         actions.w3c_actions.pointer_action.click()
         actions.perform()
 
+    def viewport(self, width, height):
+        # The window around it: in a browser with its own bars (WebKit's
+        # MiniBrowser) the page gets a little less.
+        self.browser.set_window_size(width, height)
+
     def screenshot(self, path, element=None):
         if element:
             self.browser.find_element("id", element).screenshot(path)
@@ -456,6 +464,9 @@ class FirefoxSession:
 
     def perform(self, steps):
         self.bridge.call("perform", steps=[list(step) for step in steps])
+
+    def viewport(self, width, height):
+        self.bridge.call("viewport", width=width, height=height)
 
     def screenshot(self, path, element=None):
         self.bridge.call("screenshot", path=os.path.abspath(path), id=element)
@@ -652,7 +663,6 @@ class WebDriver(driver.Driver):
             "menu": "the field's menu is the browser's own, outside the page",
             "start without a display": "a page needs no display",
             "sizes": "checked in the Resolution group of the Linux build only",
-            "scroll bars": "checked in the Resolution group of the Linux build only",
             **self.engine.cannot(),
         }
 
@@ -813,6 +823,8 @@ class WebProgram(driver.Program):
             self.web.server.stop()
             self.session.refresh()
             self.wait_for_page()
+        elif action == "viewport":
+            self.session.viewport(*args)
         elif action == "language" and hasattr(self.session, "language"):
             # As a user choosing another language: the browser's languages
             # change, and the event a browser sends then.
@@ -863,6 +875,20 @@ class WebProgram(driver.Program):
             return self.session.copy(self.origin, lambda: self.key("ctrl+c"))
         if what == "controls":
             return self.controls()
+        if what == "scroll bars":
+            return self.script(
+                "var e = document.scrollingElement;"
+                " return {horizontal: e.scrollWidth > e.clientWidth,"
+                " vertical: e.scrollHeight > e.clientHeight}")
+        if what == "zoom":
+            # Pinch zoom is the user's unless the viewport forbids it.
+            content = self.script(
+                "var m = document.querySelector('meta[name=viewport]'); return m && m.content")
+            settings = dict(part.strip().partition("=")[::2]
+                            for part in (content or "").split(",") if part.strip())
+            fixed = settings.get("user-scalable") in ("no", "0") or \
+                float(settings.get("maximum-scale", "10")) <= 1
+            return "fixed" if fixed else "allowed"
         if what == "box text colours":
             return self.script(
                 "return {text: getComputedStyle(document.getElementById('box-text')).color,"
