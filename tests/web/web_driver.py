@@ -2,9 +2,10 @@
 the folder of static files served on 127.0.0.1, the page driven with real key
 and mouse input and read back from the page and its accessibility tree.
 
-- chromium: a fresh headless Chromium per case through Debian's
-  chromium-driver and python3-selenium, its accessibility tree through the
-  DevTools protocol;
+- chromium: headless Chromium through Debian's chromium-driver and
+  python3-selenium, one browser per language and group, the site's data
+  cleared after each case; its accessibility tree through the DevTools
+  protocol;
 - firefox: Firefox ESR through puppeteer-core over WebDriver BiDi
   (bridge.mjs), one browser per language and group, a fresh context per case,
   its accessibility tree through ARIA queries;
@@ -295,16 +296,21 @@ class SeleniumSession:
 
 
 class ChromiumSession(SeleniumSession):
+    """A case's page in the group's Chromium of its language; at its end the
+    site's data (service worker, caches, storage), the HTTP cache and the
+    permissions go, so the next case starts as on a first visit."""
+
     watches = True
 
-    def __init__(self, language):
-        self.profile = tempfile.mkdtemp(prefix="koerper-chromium-")
-        try:
-            super().__init__(chromium(language, self.profile))
-            self.cdp("Page.addScriptToEvaluateOnNewDocument", source=WATCH)
-        except BaseException:
-            shutil.rmtree(self.profile, ignore_errors=True)
-            raise
+    def __init__(self, engine, language, browser):
+        super().__init__(browser)
+        self.engine, self.languages = engine, language
+        self.origins = set()
+        self.reusable = True
+
+    def get(self, url):
+        self.origins.add(url.rstrip("/"))
+        super().get(url)
 
     def cdp(self, command, **params):
         return self.browser.execute_cdp_cmd(command, params)
@@ -345,13 +351,25 @@ class ChromiumSession(SeleniumSession):
     def language(self, tag):
         # Headless Chromium changes its languages through the protocol
         # without the event a browser sends then.
+        self.reusable = False
         agent = self.script("return navigator.userAgent")
         self.cdp("Emulation.setUserAgentOverride", userAgent=agent, acceptLanguage=tag)
         self.script("window.dispatchEvent(new Event('languagechange'))")
 
     def quit(self):
-        super().quit()
-        shutil.rmtree(self.profile, ignore_errors=True)
+        try:
+            if self.reusable:
+                # Keys a failed case left held go up.
+                ActionChains(self.browser).reset_actions()
+                self.browser.get("about:blank")
+                for origin in self.origins:
+                    self.cdp("Storage.clearDataForOrigin", origin=origin, storageTypes="all")
+                self.cdp("Network.clearBrowserCache")
+                self.cdp("Browser.resetPermissions")
+        except WebDriverException:
+            self.reusable = False
+        if not self.reusable:
+            self.engine.drop(self.languages)
 
 
 # The roles a screen reader is given for the window and its box.
@@ -519,14 +537,46 @@ def environment_for(locale, base):
 class Chromium:
     name = "chromium"
 
+    def __init__(self):
+        self.browsers = {}
+
     def open(self, artifacts):
         pass
 
     def session(self, locale, language):
-        return ChromiumSession(language)
+        browser = self.browsers.get(language, (None,))[0]
+        if browser is not None:
+            try:
+                browser.current_url
+            except WebDriverException:
+                self.drop(language)
+                browser = None
+        if browser is None:
+            profile = tempfile.mkdtemp(prefix="koerper-chromium-")
+            try:
+                browser = chromium(language, profile)
+                browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                        {"source": WATCH})
+            except BaseException:
+                if browser is not None:
+                    browser.quit()
+                shutil.rmtree(profile, ignore_errors=True)
+                raise
+            self.browsers[language] = (browser, profile)
+        return ChromiumSession(self, language, browser)
+
+    def drop(self, language):
+        browser, profile = self.browsers.pop(language, (None, None))
+        if browser is not None:
+            try:
+                browser.quit()
+            except WebDriverException:
+                pass
+            shutil.rmtree(profile, ignore_errors=True)
 
     def close(self):
-        pass
+        for language in list(self.browsers):
+            self.drop(language)
 
     def cannot(self):
         return {}
