@@ -457,13 +457,14 @@ CASES = [
     *[Case("Lifecycle", "closing by %s ends the page" % name, focus("Wuerfel"), *steps,
            see("page", "ended"), see("focus", None), builds=("web",))
       for name, steps in CLOSE_PATHS],
-    Case("Lifecycle", "a start that fails shows Anwendungsfehler in the page",
-         see("start without the module", {
-             "boxes": [{"caption": "Anwendungsfehler",
-                        "text": "Koerper konnte nicht gestartet werden.",
-                        "buttons": ["OK"], "icon": True}],
-             "after OK": "ended"}),
-         builds=("web",), launch=False),
+    *[Case("Lifecycle", "a start that fails shows Anwendungsfehler in the page" + label,
+           see("start without the module", {
+               "boxes": [{"caption": "Anwendungsfehler",
+                          "text": "Koerper konnte nicht gestartet werden.",
+                          "buttons": ["OK"], "icon": True}],
+               "after OK": "ended"}, file),
+           builds=("web",), launch=False)
+      for label, file in (("", "Koerper.wasm"), (" also without its script", "Koerper.js"))],
     Case("Lifecycle", "a reload without the network starts from the offline copy",
          act("offline reload"), see("page", "ready"), focus("Wuerfel"),
          fill(Eingabe1="10", Eingabe3="10"), key("alt+z"),

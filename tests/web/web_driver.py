@@ -740,14 +740,14 @@ class WebDriver(driver.Driver):
 
     def observe(self, what, *args):
         if what == "start without the module":
-            return self._start_without_module()
+            return self._start_without_module(*args)
         raise NotImplementedError(what)
 
-    def _start_without_module(self):
-        """A page whose WebAssembly module cannot be fetched: what it shows,
-        and what OK leaves."""
+    def _start_without_module(self, file="Koerper.wasm"):
+        """A page whose WebAssembly module (or its script) cannot be fetched:
+        what it shows, and what OK leaves."""
         self.serving()
-        self.server.refused.add("Koerper.wasm")
+        self.server.refused.add(file)
         program = WebProgram(self, "de_DE.UTF-8", "de-DE")
         try:
             program.session = self.engine.session(program.locale, program.language)
