@@ -11,7 +11,8 @@ and mouse input and read back from the page and its accessibility tree.
   its accessibility tree through ARIA queries;
 - webkit: WebKitGTK's MiniBrowser through WebKitWebDriver in an Xvfb of the
   group's own, one driver per language (the engine takes it from the
-  driver's environment), a fresh session per case, computed roles and labels.
+  driver's environment), a fresh session per case, computed roles and labels,
+  the X server's clipboard.
 """
 
 import http.server
@@ -62,8 +63,7 @@ NODE = "/usr/bin/node"
 NODE_MODULES = os.path.join(HERE, "node_modules")
 AXE = os.path.join(NODE_MODULES, "axe-core", "axe.min.js")
 ENGINES = ("chromium", "firefox", "webkit")
-# Selenium's own WebKitGTK options still carry a pre-W3C capability.
-warnings.filterwarnings("ignore", message="platform is not a w3c capability")
+
 WIDTH, HEIGHT = 1600, 1000
 
 
@@ -222,16 +222,6 @@ WATCH = ("window.__koerperViolations = [];"
          " window.__koerperViolations.push(event.effectiveDirective + ' ' + event.blockedURI);"
          " });")
 
-# The copy a Ctrl+C makes, where the engine keeps its clipboard from the
-# page: what the page's copy handler hands the clipboard (an engine may not
-# let a copy event's data be read back).
-WATCH_COPY = ("if (!window.__koerperCopied) { window.__koerperCopied = [];"
-              " var set = DataTransfer.prototype.setData;"
-              " DataTransfer.prototype.setData = function (type, data) {"
-              " window.__koerperCopied.push(data); return set.call(this, type, data); }; }"
-              " window.__koerperCopied.length = 0;")
-
-
 class SeleniumSession:
     """A page driven through classic WebDriver (chromedriver, WebKitWebDriver)."""
 
@@ -377,6 +367,11 @@ ROLES = ("textbox", "button", "alertdialog", "group", "main")
 
 
 class WebKitSession(SeleniumSession):
+    def __init__(self, browser, desktop):
+        super().__init__(browser)
+        self.desktop = desktop
+        self.holders = []
+
     def accessible_names(self):
         """{role: [names]} from WebDriver's computed role and label of each
         element. Under a modal box the engine still computes them for the
@@ -404,11 +399,28 @@ class WebKitSession(SeleniumSession):
             names.setdefault(role, []).append(entry)
         return names
 
+    # The clipboard is the X server's, as for any program on it.
     def copy(self, origin, keys):
-        self.script(WATCH_COPY)
-        keys()
-        copied = self.script("return window.__koerperCopied")
-        return copied[-1] if copied else None
+        marker = "<<nothing copied %d>>" % time.monotonic_ns()
+        holder = self.desktop._hold_clipboard(marker)
+        try:
+            keys()
+            harness.wait_until(lambda: self.desktop.clipboard() != marker, timeout=10)
+            text = self.desktop.clipboard()
+            return None if text == marker else text
+        finally:
+            holder.kill()
+            holder.wait()
+
+    def paste(self, origin, text):
+        self.holders.append(self.desktop._hold_clipboard(text))
+
+    def quit(self):
+        super().quit()
+        for holder in self.holders:
+            holder.kill()
+            holder.wait()
+        self.holders = []
 
 
 class Bridge:
@@ -466,6 +478,7 @@ class FirefoxSession:
     """A page in a fresh context of a Firefox driven over WebDriver BiDi."""
 
     watches = True
+    no_paste = "Firefox's clipboard is out of WebDriver BiDi's reach"
 
     def __init__(self, bridge):
         self.bridge = bridge
@@ -511,12 +524,6 @@ class FirefoxSession:
                     entry = [entry[0], *entry[1]]
                 names.setdefault(role, []).append(entry)
         return names
-
-    def copy(self, origin, keys):
-        self.script(WATCH_COPY)
-        keys()
-        copied = self.script("return window.__koerperCopied")
-        return copied[-1] if copied else None
 
     def quit(self):
         try:
@@ -613,8 +620,7 @@ class Firefox:
     def cannot(self):
         return {"language": "Firefox takes its languages from its preferences at its start, "
                             "which the driver cannot change while it runs",
-                "box copy": "Firefox shows WebDriver BiDi's scripts neither the clipboard nor "
-                            "what a copy puts on it"}
+                "box copy": FirefoxSession.no_paste}
 
 
 class WebKit:
@@ -651,14 +657,17 @@ class WebKit:
         options.binary_location = MINIBROWSER
         options.add_argument("--automation")
         options.set_capability("browserName", "MiniBrowser")
-        browser = webdriver.Remote(command_executor="http://127.0.0.1:%d" % port,
-                                   options=options)
+        with warnings.catch_warnings():
+            # Selenium's own WebKitGTK options still carry a pre-W3C capability.
+            warnings.simplefilter("ignore", DeprecationWarning)
+            browser = webdriver.Remote(command_executor="http://127.0.0.1:%d" % port,
+                                       options=options)
         try:
             browser.set_window_size(WIDTH, HEIGHT)
         except BaseException:
             browser.quit()
             raise
-        return WebKitSession(browser)
+        return WebKitSession(browser, self.desktop)
 
     def close(self):
         for process, _ in self.drivers.values():
@@ -856,7 +865,7 @@ class WebProgram(driver.Program):
 
     def paste(self, field, text):
         if not hasattr(self.session, "paste"):
-            raise NotImplementedError("paste")
+            raise NotImplementedError("paste (%s)" % self.session.no_paste)
         self.click(field)
         self.session.paste(self.origin, text)
         self.key("ctrl+a", "ctrl+v")
