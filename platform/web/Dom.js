@@ -213,8 +213,11 @@ mergeInto(LibraryManager.library, {
   kdom_text_width: function (height, ptr, length) {
     if (!kdom.widths)
       kdom.widths = document.createElement('canvas').getContext('2d');
-    kdom.widths.font = kdom.font(height);
-    return Math.round(kdom.widths.measureText(kdom.text(ptr, length)).width);
+    // At 1000 px and scaled, as the height: an engine that rounds each
+    // character's advance to whole pixels (WebKitGTK) then measures a caption
+    // as the others do.
+    kdom.widths.font = kdom.font(1000);
+    return Math.round(kdom.widths.measureText(kdom.text(ptr, length)).width * height / 1000);
   },
 
   kdom_line_height__deps: ['$kdom'],
@@ -223,16 +226,17 @@ mergeInto(LibraryManager.library, {
     if (known)
       return known;
     // The font's own height (ascent and descent), not the engine's line box,
-    // whose height for the same face differs between engines. It is read at
-    // the face's em of 2048 units, where an engine that rounds the font's
-    // box to whole pixels (Gecko) gives its exact units, and scaled.
+    // whose height for the same face differs between engines. Engines round
+    // the font's box to whole pixels, each its own way, so it is read at
+    // 1000 px, where that is a thousandth, and scaled (Gecko draws no text
+    // above 2000 px).
     if (!kdom.widths)
       kdom.widths = document.createElement('canvas').getContext('2d');
-    kdom.widths.font = kdom.font(2048);
+    kdom.widths.font = kdom.font(1000);
     var metrics = kdom.widths.measureText('0');
     var font = metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent;
     if (font > 0)
-      return (kdom.lineHeights[height] = Math.round(font * height / 2048));
+      return (kdom.lineHeights[height] = Math.round(font * height / 1000));
     // An engine without the font's box: its line box.
     if (!kdom.measure) {
       kdom.measure = document.createElement('span');
