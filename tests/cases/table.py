@@ -325,8 +325,11 @@ WIN32_START = {name: {"class": cls, "rect": rect, "text": text} for name, cls, r
 )}
 
 # A page that breaks none of its policy's rules, says the same in its meta
-# element as in the header, and ships no script that makes code from text.
-POLICY_KEPT = {"violations": [], "meta as header": True, "code from text": []}
+# element as in the header, allows only its own files and compiling its
+# module (so no inline script or style, no eval), and ships no script that
+# makes code from text.
+POLICY_KEPT = {"violations": [], "meta as header": True, "default-src": "'self'",
+               "script-src": "'self' 'wasm-unsafe-eval'", "code from text": []}
 
 WORDS = " ".join("Wort%d" % (i % 10) for i in range(100))
 UNBROKEN = "7" * 300 + "x" + "8" * 299

@@ -91,6 +91,8 @@ class Server:
         self.httpd = None
         self.violations = []
         self.refused = set()
+        # The policy it last sent as a header.
+        self.policy = None
 
     def handler(self):
         server = self
@@ -98,6 +100,7 @@ class Server:
         class Handler(serve.handler_for(self.site)):
             def send_header(self, name, value):
                 if name == "Content-Security-Policy":
+                    server.policy = value
                     value += "; report-uri /policy-violation"
                 super().send_header(name, value)
 
@@ -971,15 +974,16 @@ class WebProgram(driver.Program):
     def policy(self):
         """The policy's violations so far (reported to the server, and seen
         by the page where the engine lets the driver listen from the start),
-        whether the meta element says what the header says, and which of the
-        site's scripts would make code from text."""
+        whether the header says what the meta element says, the policy's
+        rules for scripts and for everything else, and which of the site's
+        scripts would make code from text."""
         seen = []
         if self.session.watches:
             seen = self.script("return window.__koerperViolations || ['no listener']")
         meta = self.script(
             "var m = document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]');"
-            " return m && m.content")
-        header = [d for d in serve.POLICY.split("; ") if not d.startswith("frame-ancestors")]
+            " return m && m.content") or ""
+        rules = dict(rule.partition(" ")[::2] for rule in meta.split("; ") if rule)
         dynamic = []
         for name in sorted(os.listdir(self.web.site)):
             if name.endswith(".js"):
@@ -987,7 +991,9 @@ class WebProgram(driver.Program):
                     if DYNAMIC_CODE.search(f.read()):
                         dynamic.append(name)
         return {"violations": sorted(set(seen) | set(self.web.server.violations)),
-                "meta as header": meta is not None and meta.split("; ") == header,
+                "meta as header": bool(meta) and
+                self.web.server.policy == meta + "; " + serve.HEADER_ONLY,
+                "default-src": rules.get("default-src"), "script-src": rules.get("script-src"),
                 "code from text": dynamic}
 
     def accessibility_violations(self):
