@@ -26,9 +26,15 @@ test)
   # Where two builds of the same commit differ, and how.
   packages+=(diffoscope-minimal)
   # The browser build, its unit tests under node and the program in
-  # headless Chromium, driven through WebDriver.
+  # headless Chromium, driven through WebDriver; Firefox ESR (driven by
+  # puppeteer-core from npm over WebDriver BiDi) and WebKitGTK's MiniBrowser
+  # with its WebDriver.
   packages+=(emscripten nodejs python3-fonttools python3-brotli
-             chromium chromium-driver python3-selenium)
+             chromium chromium-driver python3-selenium
+             firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0)
+  # npm for the browser test tooling (tests/web/package.json); a node from
+  # elsewhere may bring its own.
+  command -v npm >/dev/null || packages+=(npm)
   ;;
 web)
   # Emscripten (with node) builds the program; fontTools cuts the face down
@@ -76,6 +82,16 @@ fi
 if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# The browser tests' npm packages, as the lock file pins them, in tests/web.
+if [ "$purpose" = test ]; then
+  here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  lock=$here/tests/web/package-lock.json
+  stamp=$here/tests/web/node_modules/.installed-lock.json
+  if ! cmp -s "$lock" "$stamp"; then
+    (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$lock" "$stamp"
+  fi
 fi
 if need_locale; then
   $sudo sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen

@@ -11,7 +11,7 @@ mergeInto(LibraryManager.library, {
     widths: null,
     lineHeights: {},
     // Where MS Sans Serif is not installed the Linux build's face stands in:
-    // its line height at 11 px is the 13 px the layout is drawn for.
+    // its height at 11 px is the 13 px the layout is drawn for.
     families: '"MS Sans Serif", "Koerper Sans"',
     font: function (height) {
       return height + 'px ' + kdom.families;
@@ -213,8 +213,11 @@ mergeInto(LibraryManager.library, {
   kdom_text_width: function (height, ptr, length) {
     if (!kdom.widths)
       kdom.widths = document.createElement('canvas').getContext('2d');
-    kdom.widths.font = kdom.font(height);
-    return Math.round(kdom.widths.measureText(kdom.text(ptr, length)).width);
+    // At 1000 px and scaled, as the height: an engine that rounds each
+    // character's advance to whole pixels (WebKitGTK) then measures a caption
+    // as the others do.
+    kdom.widths.font = kdom.font(1000);
+    return Math.round(kdom.widths.measureText(kdom.text(ptr, length)).width * height / 1000);
   },
 
   kdom_line_height__deps: ['$kdom'],
@@ -222,6 +225,19 @@ mergeInto(LibraryManager.library, {
     var known = kdom.lineHeights[height];
     if (known)
       return known;
+    // The font's own height (ascent and descent), not the engine's line box,
+    // whose height for the same face differs between engines. Engines round
+    // the font's box to whole pixels, each its own way, so it is read at
+    // 1000 px, where that is a thousandth, and scaled (Gecko draws no text
+    // above 2000 px).
+    if (!kdom.widths)
+      kdom.widths = document.createElement('canvas').getContext('2d');
+    kdom.widths.font = kdom.font(1000);
+    var metrics = kdom.widths.measureText('0');
+    var font = metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent;
+    if (font > 0)
+      return (kdom.lineHeights[height] = Math.round(font * height / 1000));
+    // An engine without the font's box: its line box.
     if (!kdom.measure) {
       kdom.measure = document.createElement('span');
       kdom.measure.className = 'measure';

@@ -181,13 +181,14 @@ setTimeout(function () {
   }
 }, 0);
 
-// Whatever fails before the window is shown (the module not fetched, not
-// compiled) fails the start.
+// Whatever fails before the window is shown (the module's script or the
+// module not fetched, not compiled) fails the start. A file that does not
+// load reports it at its element, without bubbling: hence the capture.
 function failedBeforeStart() {
   if (!document.documentElement.dataset.koerper)
     Koerper.startupFailure();
 }
-window.addEventListener('error', failedBeforeStart);
+window.addEventListener('error', failedBeforeStart, true);
 window.addEventListener('unhandledrejection', failedBeforeStart);
 
 if ('serviceWorker' in navigator) {

@@ -1,25 +1,38 @@
 #!/usr/bin/env python3
 """Serves Koerper's folder of static files on 127.0.0.1, as any static web
 host would: the right media types (application/wasm above all), gzip where
-the browser accepts it, and revalidation by Last-Modified."""
+the browser accepts it, revalidation by Last-Modified, and a page's content
+security policy as a header: the one its meta element sets (which static hosts
+that send none rely on), with what only a header can say."""
 
 import argparse
 import email.utils
 import gzip
 import http.server
 import os
+import re
 import sys
 import urllib.parse
 
 TYPES = {
     ".html": "text/html; charset=utf-8",
+    ".css": "text/css; charset=utf-8",
     ".js": "text/javascript; charset=utf-8",
     ".wasm": "application/wasm",
     ".woff2": "font/woff2",
     ".webmanifest": "application/manifest+json",
     ".png": "image/png",
 }
-COMPRESSED = {".html", ".js", ".wasm", ".webmanifest"}
+COMPRESSED = {".html", ".css", ".js", ".wasm", ".webmanifest"}
+POLICY_META = re.compile(rb'<meta http-equiv="Content-Security-Policy" content="([^"]*)">')
+# No other site may show the page in a frame.
+HEADER_ONLY = "frame-ancestors 'none'"
+
+
+def policy_of(page):
+    """The header for a page: its meta element's policy, or None."""
+    found = POLICY_META.search(page)
+    return found and found.group(1).decode() + "; " + HEADER_ONLY
 
 
 def handler_for(root):
@@ -58,6 +71,7 @@ def handler_for(root):
                     pass
             with open(file, "rb") as f:
                 data = f.read()
+            policy = policy_of(data) if extension == ".html" else None
             self.send_response(200)
             self.send_header("Content-Type", TYPES[extension])
             if extension in COMPRESSED and "gzip" in self.headers.get("Accept-Encoding", ""):
@@ -66,6 +80,8 @@ def handler_for(root):
             self.send_header("Content-Length", str(len(data)))
             self.send_header("Last-Modified", email.utils.formatdate(modified, usegmt=True))
             self.send_header("Cache-Control", "no-cache")
+            if policy:
+                self.send_header("Content-Security-Policy", policy)
             self.end_headers()
             if body:
                 self.wfile.write(data)

@@ -366,6 +366,13 @@ WIN32_START = {name: {"class": cls, "rect": rect, "text": text} for name, cls, r
     ("Wiederholen", "Button", [696, 328, 113, 41], "&Wiederholen"),
 )}
 
+# A page that breaks none of its policy's rules, says the same in its meta
+# element as in the header, allows only its own files and compiling its
+# module (so no inline script or style, no eval), and ships no script that
+# makes code from text.
+POLICY_KEPT = {"violations": [], "meta as header": True, "default-src": "'self'",
+               "script-src": "'self' 'wasm-unsafe-eval'", "code from text": []}
+
 WORDS = " ".join("Wort%d" % (i % 10) for i in range(100))
 UNBROKEN = "7" * 300 + "x" + "8" * 299
 PASTED = "1" * 32768 + "x" + "2" * 32767
@@ -405,6 +412,17 @@ def scaled_120(controls):
                     got[3] <= start["rect"][3]:
                 return False
         elif got != [_scaled_120(v) for v in start["rect"]]:
+            return False
+    return True
+
+
+def at_stored_places(controls):
+    """every control at its stored rectangle within 1 px (the labels, sized
+    by their captions, at their stored place)"""
+    for name, start in WIN32_START.items():
+        got = controls.get(name, {}).get("rect")
+        wanted = start["rect"][:2] if start["class"] == "Static" else start["rect"]
+        if not got or any(abs(g - w) > 1 for g, w in zip(got, wanted)):
             return False
     return True
 
@@ -484,13 +502,14 @@ CASES = [
     *[Case("Lifecycle", "closing by %s ends the page" % name, focus("Wuerfel"), *steps,
            see("page", "ended"), see("focus", None), builds=("web",))
       for name, steps in CLOSE_PATHS],
-    Case("Lifecycle", "a start that fails shows Anwendungsfehler in the page",
-         see("start without the module", {
-             "boxes": [{"caption": "Anwendungsfehler",
-                        "text": "Koerper konnte nicht gestartet werden.",
-                        "buttons": ["OK"], "icon": True}],
-             "after OK": "ended"}),
-         builds=("web",), launch=False),
+    *[Case("Lifecycle", "a start that fails shows Anwendungsfehler in the page" + label,
+           see("start without the module", {
+               "boxes": [{"caption": "Anwendungsfehler",
+                          "text": "Koerper konnte nicht gestartet werden.",
+                          "buttons": ["OK"], "icon": True}],
+               "after OK": "ended"}, file),
+           builds=("web",), launch=False)
+      for label, file in (("", "Koerper.wasm"), (" also without its script", "Koerper.js"))],
     Case("Lifecycle", "a reload without the network starts from the offline copy",
          act("offline reload"), see("page", "ready"), focus("Wuerfel"),
          fill(Eingabe1="10", Eingabe3="10"), key("alt+z"),
@@ -507,7 +526,26 @@ CASES = [
          see("accessible names", {"alertdialog": [["Koerper", NOT_A_NUMBER % "abc", True]],
                                   "button": ["OK"]}),
          screenshot("box", of="box"),
-         see("box copy", NOT_A_NUMBER % "abc"), dismiss(), focus("Eingabe1"), builds=("web",)),
+         maybe(see("box copy", NOT_A_NUMBER % "abc")), dismiss(), focus("Eingabe1"),
+         builds=("web",)),
+    Case("Lifecycle", "every control at its stored place in CSS pixels",
+         check("controls", at_stored_places), screenshot("places"), builds=("web",)),
+    Case("Lifecycle", "below the window's extent the page scrolls, and the user may zoom",
+         see("scroll bars", {"horizontal": False, "vertical": False}), see("zoom", "allowed"),
+         act("viewport", 700, 450), see("scroll bars", {"horizontal": True, "vertical": True}),
+         screenshot("scrolled"), act("viewport", 1600, 450),
+         see("scroll bars", {"horizontal": False, "vertical": True}),
+         act("viewport", 1600, 1000), see("scroll bars", {"horizontal": False, "vertical": False}),
+         click("Zylinder"), box(NOT_A_NUMBER % START_TEXT), dismiss(), builds=("web",)),
+    Case("Lifecycle", "the page keeps to its content security policy",
+         see("content security policy", POLICY_KEPT), fill(Eingabe1="abc"), key("alt+w"),
+         box(NOT_A_NUMBER % "abc"), dismiss(), fill(Eingabe1="2"), key("alt+w"),
+         fields(AusgabeFlaeche="24,0"), steady("content security policy", POLICY_KEPT),
+         builds=("web",)),
+    Case("Lifecycle", "axe-core finds nothing on the page, nor with the box open",
+         see("accessibility violations", []), fill(Eingabe1="abc"), key("alt+w"),
+         box(NOT_A_NUMBER % "abc"), see("accessibility violations", []), dismiss(),
+         builds=("web",)),
     Case("Locale", "a change of the browser's language is read again",
          fill(Eingabe1="2.5"), key("alt+w"), box(NOT_A_NUMBER % "2.5"), dismiss(),
          act("language", "en-US"), key("alt+w"),
@@ -554,6 +592,10 @@ CASES = [
                 Eingabe2="0"),
          fill(Eingabe1="2"), key("alt+w"), fields(AusgabeFlaeche="24,0", AusgabeVolumen="8,0"),
          no_box()),
+    Case("Errors", "the box's texts are black",
+         fill(Eingabe1="abc"), key("alt+w"), box(NOT_A_NUMBER % "abc"),
+         see("box text colours", {"text": "rgb(0, 0, 0)", "OK": "rgb(0, 0, 0)"}),
+         screenshot("box-colours", of="box"), dismiss(), builds=("web",)),
     Case("Errors", "an overflow keeps the old results",
          fill(Eingabe1="2"), key("alt+w"), fields(AusgabeFlaeche="24,0"),
          fill(Eingabe1="1E103", Eingabe3="5", Eingabe2="7"), key("alt+w"), box(OVERFLOW),

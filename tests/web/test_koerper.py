@@ -1,7 +1,8 @@
-"""The end-to-end case table on the browser build: the program in headless
-Chromium through the web driver.
+"""The end-to-end case table on the browser build: the program in a browser
+engine (Chromium, Firefox or WebKit) through the web driver.
 
-    python3 tests/web/test_koerper.py --site build/web/site --artifacts DIR [GROUP...]
+    python3 tests/web/test_koerper.py --site build/web/site --artifacts DIR
+            [--engine chromium|firefox|webkit] [GROUP...]
 """
 
 import argparse
@@ -14,15 +15,16 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "cases"))
 
 import runner  # noqa: E402
-from web_driver import WebDriver  # noqa: E402
+from web_driver import ENGINES, WebDriver  # noqa: E402
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--engine", choices=ENGINES, default="chromium")
     options, groups = parser.parse_known_args()
-    runner.main(WebDriver(options.site, options.artifacts), groups)
+    runner.main(WebDriver(options.site, options.artifacts, options.engine), groups)
 
 
 if __name__ == "__main__":
