@@ -70,14 +70,13 @@ class LongMessageTest(unittest.TestCase):
         return result.stdout.decode(errors="replace")
 
     def test_shown_and_copied(self):
+        # One session for all: a paste that Wine still serves from what the
+        # program copied before is repeated until the new text is in.
+        self.session = WineSession(OPTIONS.reader, OPTIONS.prefix_template)
+        self.addCleanup(self.session.stop)
+        self.session.start()
         for length, whole in self.CASES:
             with self.subTest(length=length):
-                # A session each: once the program has put a text on the
-                # clipboard, Wine may paste that one rather than the next
-                # from X.
-                self.session = WineSession(OPTIONS.reader, OPTIONS.prefix_template)
-                self.addCleanup(self.session.stop)
-                self.session.start()
                 program = self.session.launch(OPTIONS.exe)
                 self.addCleanup(program.stop)
                 form = program.wait_window(caption="Form1", cls="TForm1")
@@ -114,7 +113,6 @@ class LongMessageTest(unittest.TestCase):
                 self.session.key("Return")
                 self.assertTrue(program.wait_no_box(TIMEOUT))
                 program.stop()
-                self.session.stop()
 
 
 def main():
