@@ -28,8 +28,10 @@ begin_stage() {
   stage_start=$SECONDS
   echo "=== $stage"
 }
+fuzz=""
 report() {
   local status=$? failed=$stage
+  if [ -n "$fuzz" ]; then kill -- "-$fuzz" 2>/dev/null || true; fi
   end_stage
   echo
   echo "test command: stage times"
@@ -84,19 +86,28 @@ ctest --preset web
 begin_stage "reproducibility check"
 scripts/reproducible.sh
 
-begin_stage "fuzzing"
-if [ -x scripts/fuzz.sh ]; then
-  scripts/fuzz.sh "${KOERPER_FUZZ_SECONDS:-60}"
-fi
-
-# The package as Debian's own checker sees it: any error or warning fails.
-begin_stage "lintian and package check"
-(cd build/ci && cpack -G DEB >/dev/null)
-lintian --fail-on error,warning build/ci/koerper_*_amd64.deb
-echo "lintian: $(basename build/ci/koerper_*_amd64.deb) has no errors and no warnings"
-
+# A bounded fuzzing run, on one core for most of its time: beside it the
+# package is installed, started and removed (the check packs it) and seen
+# as Debian's own checker sees it, where any error or warning fails.
+begin_stage "fuzzing, package check and lintian"
+fuzz_log=build/fuzz-run.log
+mkdir -p build
+# In a process group of its own, so that a failure here ends all of it.
+setsid scripts/fuzz.sh "${KOERPER_FUZZ_SECONDS:-60}" >"$fuzz_log" 2>&1 &
+fuzz=$!
 if [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null; then
   scripts/package-check.sh build/ci
 else
   echo "package check skipped: installing the package needs root or sudo"
+  (cd build/ci && cpack -G DEB >/dev/null)
+fi
+lintian --fail-on error,warning build/ci/koerper_*_amd64.deb
+echo "lintian: $(basename build/ci/koerper_*_amd64.deb) has no errors and no warnings"
+fuzz_status=0
+wait "$fuzz" || fuzz_status=$?
+fuzz=""
+cat "$fuzz_log"
+if [ "$fuzz_status" -ne 0 ]; then
+  echo "fuzzing failed (exit code $fuzz_status)" >&2
+  exit "$fuzz_status"
 fi
