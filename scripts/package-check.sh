@@ -13,14 +13,16 @@ sudo=""
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/koerper_*_amd64.deb | head -n 1)
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get install -y -qq "./$deb" >/dev/null
+$sudo apt-get install -y -qq -o DPkg::Lock::Timeout=300 "./$deb" >/dev/null
 
+# Each wait ends as soon as what it waits for is there; a loaded machine
+# may take long.
 exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
 xvfb_pid=$!
-read -r -t 10 display <&3
+read -r -t 60 display <&3
 cleanup() {
   kill "$xvfb_pid" 2>/dev/null || true
-  $sudo apt-get remove -y -qq koerper >/dev/null || true
+  $sudo apt-get remove -y -qq -o DPkg::Lock::Timeout=300 koerper >/dev/null || true
 }
 trap cleanup EXIT
 
@@ -32,7 +34,7 @@ fi
 
 DISPLAY=":$display" /usr/bin/Koerper &
 pid=$!
-window=$(DISPLAY=":$display" timeout 10 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)
+window=$(DISPLAY=":$display" timeout 60 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)
 DISPLAY=":$display" xdotool windowfocus --sync "$window" key alt+s
 code=0
 wait "$pid" || code=$?

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -122,6 +123,26 @@ void InstallGermanTranslation(QCoreApplication& app)
         delete translator;
 }
 
+// A held key repeats. The X server sends each repeat as a release and a
+// press, which the toolkit tells from a real release only if the press has
+// already arrived; on a busy machine it sometimes has not, and a held Space
+// presses its button before it is let go. Asked to, the server sends the
+// repeats as presses alone. libX11 is the toolkit's, loaded with it.
+void ReportRepeatsAsPresses(QGuiApplication& app)
+{
+    auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->display())
+        return;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib)
+        return;
+    using SetDetectableAutoRepeat = int (*)(Display*, int, int*);
+    if (auto* set =
+            reinterpret_cast<SetDetectableAutoRepeat>(dlsym(xlib, "XkbSetDetectableAutoRepeat")))
+        set(x11->display(), 1, nullptr);
+    dlclose(xlib);
+}
+
 // The toolkit keeps a pointer to argc for the life of its application
 // object; only the program's name is handed on, as no argument is read.
 int toolkitArgc = 1;
@@ -135,6 +156,7 @@ class QtApplicationPeer : public QObject, public ApplicationPeer {
         PrepareToolkit();
         app_ = std::make_unique<QApplication>(toolkitArgc, toolkitArgv);
         InstallGermanTranslation(*app_);
+        ReportRepeatsAsPresses(*app_);
         QGuiApplication::setDesktopFileName(QStringLiteral("de.koerper.Koerper"));
         QApplication::setWindowIcon(ApplicationIcon());
         app_->installEventFilter(this);

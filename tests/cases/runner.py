@@ -38,13 +38,21 @@ class CaseTest(unittest.TestCase):
 
     driver = None
     group = None
+    # Something that must not happen is given this many times the slowest
+    # answer to input seen in the group (at least the driver's settle time,
+    # at most a third of its timeout) to happen: a loaded machine answers late.
+    SLOWEST_ANSWERS = 3
 
     @classmethod
     def setUpClass(cls):
         cls.driver.open(**table.GROUPS[cls.group])
         cls.addClassCleanup(cls.driver.close)
+        cls.addClassCleanup(lambda: print(
+            "%s: slowest answer to input %.2f s, what must not happen waited for %.2f s"
+            % (cls.group, cls.slowest, cls.settle()), file=sys.stderr))
         cls.cannot = cls.driver.cannot()
         cls.noted = []
+        cls.slowest = 0.0
         for what, why in sorted(cls.cannot.items()):
             print("%s cannot observe %r: %s" % (cls.driver.build, what, why), file=sys.stderr)
 
@@ -58,6 +66,7 @@ class CaseTest(unittest.TestCase):
                 "%s (%s)" % (what, self.cannot[what]) for what in missing)))
         self.program = None
         self.kept = {}
+        self.input_at = None
         name = self.id().rsplit(".", 1)[-1]
         try:
             if case.launch:
@@ -78,10 +87,20 @@ class CaseTest(unittest.TestCase):
 
     # Steps --------------------------------------------------------------
 
+    INPUT = ("key", "type", "click", "hold", "release", "fill", "paste", "act")
+
     def run_steps(self, steps):
         for step in steps:
             step = table.for_build(step, self.driver.build)
             getattr(self, "step_" + step[0].replace(" ", "_"))(*step[1:])
+            if step[0] in self.INPUT:
+                self.input_at = time.monotonic()
+
+    @classmethod
+    def settle(cls):
+        """How long a reaction that must not come is waited for."""
+        return min(cls.driver.timeout / 3,
+                   max(cls.driver.settle, cls.SLOWEST_ANSWERS * cls.slowest))
 
     def observe(self, what, args):
         return (self.program or self.driver).observe(what, *args)
@@ -91,8 +110,15 @@ class CaseTest(unittest.TestCase):
         while True:
             value = predicate()
             if value or time.monotonic() >= end:
-                return value
+                break
             time.sleep(0.05)
+        # The first thing seen after input bounds how long the answer took;
+        # a wait with a timeout of its own is for something known to be slow.
+        if value and self.input_at is not None and timeout is None:
+            answer = time.monotonic() - self.input_at
+            type(self).slowest = max(type(self).slowest, answer)
+        self.input_at = None
+        return value
 
     def step_key(self, keys):
         self.program.key(*keys)
@@ -148,7 +174,8 @@ class CaseTest(unittest.TestCase):
                         wanted="%s, from %r" % (_describe(predicate), kept))
 
     def step_steady(self, what, args, expected, measure=lambda value: value):
-        end = time.monotonic() + self.driver.settle
+        self.input_at = None
+        end = time.monotonic() + self.settle()
         value = measure(self.observe(what, args))
         while value == expected and time.monotonic() < end:
             time.sleep(0.05)

@@ -614,6 +614,8 @@ CASES = [
           ("exponent too long", dict(Eingabe1="1E5000"), "alt+w", NOT_A_NUMBER % "1E5000"),
           ("blank inside", dict(Eingabe1="1 0"), "alt+w", NOT_A_NUMBER % "1 0"),
           ("umlauts kept", dict(Eingabe1="Höhe"), "alt+w", NOT_A_NUMBER % "Höhe"),
+          # No key of a German keyboard gives ^ alone: the driver pastes it.
+          ("a character without a key", dict(Eingabe1="2^3"), "alt+w", NOT_A_NUMBER % "2^3"),
       )],
 
     *[Case("Errors", "a long message is shown whole and copied whole: " + label,

@@ -163,7 +163,8 @@ def _unescape(v):
 
 
 class Connection:
-    def __init__(self, address, timeout=5.0):
+    # An answer may take long on a loaded machine; only a lost one waits this long.
+    def __init__(self, address, timeout=30.0):
         self.sock = _connect(address)
         self.timeout = timeout
         self.sock.settimeout(timeout)
@@ -352,18 +353,21 @@ class Atspi:
                       "org.a11y.atspi.Registry", "RegisterEvent", "sass", (event, [], ""))
         self.bus.add_match("type='signal',interface='%s',member='%s'" % (interface, member))
 
-    def shown_objects(self, timeout):
-        """Objects that became visible, in order, as they report it within timeout
-        seconds (needs listen("object:state-changed:showing", ...) first)."""
-        shown = []
+    def shown_object(self, predicate, timeout):
+        """The first object that becomes visible and that predicate accepts,
+        waiting up to timeout seconds for it; None if none did (needs
+        listen("object:state-changed:showing", ...) first)."""
+        end = time.monotonic() + timeout
         while True:
             signal = self.bus.take_signal(
                 lambda sender, path, iface, member, values:
-                    member == "StateChanged" and values[:2] == ["showing", 1], timeout)
+                    member == "StateChanged" and values[:2] == ["showing", 1],
+                max(0.0, end - time.monotonic()))
             if signal is None:
-                return shown
-            shown.append(Node(self.bus, signal[0], signal[1]))
-            timeout = 0.2
+                return None
+            node = Node(self.bus, signal[0], signal[1])
+            if predicate(node):
+                return node
 
     def applications(self):
         root = Node(self.bus, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root")

@@ -40,15 +40,30 @@ FIELDS = ("Eingabe1", "Eingabe3", "Eingabe2", "AusgabeFlaeche", "AusgabeVolumen"
 IDLE_SPOT = (30, 600)
 
 BOX_TITLE = "Koerper"
-TIMEOUT = 15.0
-# How long a copy may take before the copied selection counts as empty.
-EMPTY_WAIT = 0.8
-# How long a forbidden reaction is given to show before its absence counts.
-SETTLE = 0.5
+# How long anything the program is asked to do may take to show: waits end
+# as soon as it shows, so only a failure waits this long.
+TIMEOUT = 30.0
+# How long a copy may take before the copied selection counts as empty;
+# only a read of nothing waits this long.
+EMPTY_WAIT = 5.0
+# How long a forbidden reaction is given at least to show before its absence
+# counts; the runner waits longer where the program answered slowly.
+SETTLE = 1.0
+# The keyboard of a German user: every character of the cases has a key of
+# its own, so xdotool never changes the map under the program.
+KEYBOARD = "de"
 
 
 class HarnessError(Exception):
     pass
+
+
+def set_keyboard(env, layout=KEYBOARD):
+    """Gives the X server of env the keyboard layout; before any client
+    starts, so that every one reads this map. Needs a server started with
+    -noreset, which would otherwise drop the map with the last client."""
+    subprocess.run(["setxkbmap", "-layout", layout], env=env, check=True,
+                   capture_output=True, timeout=TIMEOUT)
 
 
 def wait_until(predicate, timeout=TIMEOUT, interval=0.02):
@@ -131,7 +146,7 @@ class Desktop:
         self.env = {}
 
     def start(self):
-        for tool in ("Xvfb", "xdotool", "xclip", "xwininfo", "import"):
+        for tool in ("Xvfb", "xdotool", "xclip", "xwininfo", "import", "setxkbmap", "xmodmap"):
             if not shutil.which(tool):
                 raise HarnessError("missing tool: " + tool)
         self.workdir = tempfile.mkdtemp(prefix="koerper-e2e-")
@@ -156,6 +171,7 @@ class Desktop:
                    QT_QPA_PLATFORM="xcb", LANG="C.UTF-8", LC_ALL="C.UTF-8")
         env.pop("XAUTHORITY", None)
         self.env = env
+        set_keyboard(env)
         if self.dpi:
             # The resolution desktops announce in the root window's resources.
             subprocess.run(["xrdb", "-nocpp", "-merge"], input=b"Xft.dpi: %d\n" % self.dpi,
@@ -244,14 +260,14 @@ class Desktop:
             stderr=subprocess.DEVNULL)
         holder.stdin.write(text.encode())
         holder.stdin.close()
-        if not wait_until(lambda: self.clipboard() == text, 5):
+        if not wait_until(lambda: self.clipboard() == text):
             holder.kill()
             raise HarnessError("could not put a marker into the clipboard")
         return holder
 
     def clipboard(self):
         result = self.run("xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING",
-                          check=False, timeout=5)
+                          check=False)
         if result.returncode != 0:
             return None
         return result.stdout.decode(errors="replace")
@@ -372,7 +388,7 @@ class App:
             self.desktop.xdo("mousemove", x, y)
             self.desktop.xdo("windowfocus", "--sync", self.wid)
         if self.desktop.a11y:
-            self.node = wait_until(lambda: self.desktop.a11y.application("Koerper"), 5)
+            self.node = wait_until(lambda: self.desktop.a11y.application("Koerper"))
 
     def running(self):
         return self.proc.poll() is None
@@ -500,7 +516,7 @@ class App:
                 return name
         return "other control at %d,%d" % (cx, cy)
 
-    def wait_focus(self, control, timeout=5):
+    def wait_focus(self, control, timeout=TIMEOUT):
         """Waits until AT-SPI reports the focus on control; returns where it is."""
         last = [None]
 
@@ -534,7 +550,7 @@ class App:
             pass
         return None
 
-    def wait_box_content(self, timeout=5):
+    def wait_box_content(self, timeout=TIMEOUT):
         def complete():
             content = self.box_content()
             return content if content and content["text"] is not None else None

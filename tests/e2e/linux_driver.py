@@ -117,10 +117,12 @@ class LinuxDriver(driver.Driver):
             proc = harness.spawn([self.exe], env=env, stdin=subprocess.DEVNULL, stdout=log,
                                  stderr=subprocess.STDOUT)
         try:
-            wait_until(lambda: proc.poll() is not None, 2 * self.settle)
+            # Up once it is on the bus; then given the settle time to fail.
+            on_bus = bool(wait_until(lambda: proc.poll() is not None or
+                                     self.desktop.a11y.application("Koerper")))
+            wait_until(lambda: proc.poll() is not None, self.settle)
             seen = {"runs": proc.poll() is None,
-                    "on the accessibility bus": bool(wait_until(
-                        lambda: self.desktop.a11y.application("Koerper"))),
+                    "on the accessibility bus": on_bus and proc.poll() is None,
                     "X window": bool(self.desktop.windows_named("Form1"))}
         finally:
             harness._stop_group(proc)
@@ -232,6 +234,15 @@ class LinuxProgram(XInput, driver.Program):
     def _focused_text(self):
         return self.app.read_focused()
 
+    def caret_text(self):
+        for node, _ in self._form_nodes("text"):
+            try:
+                if atspi.STATE_FOCUSED in node.states():
+                    return node.text()
+            except atspi.DBusError:
+                pass
+        return None
+
     def _boxes(self):
         count = len(self.app.boxes())
         if not count:
@@ -298,15 +309,13 @@ class LinuxProgram(XInput, driver.Program):
         """The items of the menu a right click into field opens."""
         x, y = self.app.centre(field)
         self.desktop.xdo("mousemove", x, y, "click", 3)
-        end = self.linux.timeout / 3
-        menu = None
-        for node in self.desktop.a11y.shown_objects(end):
+
+        def popup(node):
             try:
-                if node.name == self.app.node.name and node.role == "popup menu":
-                    menu = node
-                    break
+                return node.name == self.app.node.name and node.role == "popup menu"
             except atspi.DBusError:
-                pass  # gone already
+                return False  # gone already
+        menu = self.desktop.a11y.shown_object(popup, self.linux.timeout)
         if menu is None:
             return None
         return [node.accessible_name.split("\t")[0] for node, _ in menu.walk()

@@ -14,13 +14,13 @@ import argparse
 import os
 import subprocess
 import sys
-import time
 import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from wine_harness import SCREEN, WineSession, wait_until  # noqa: E402
+from xinput import hold_clipboard  # noqa: E402
 
 OPTIONS = argparse.Namespace(exe=None, reader=None, prefix_template=None)
 
@@ -51,23 +51,15 @@ class LongMessageTest(unittest.TestCase):
         return dict(self.session.env, LANG="C.UTF-8", LC_ALL="C.UTF-8")
 
     def paste(self, program, form, text):
-        holder = subprocess.Popen(
-            ["xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-quiet"],
-            env=self.clipboard_env(), stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
+        holder = hold_clipboard(self.clipboard_env(), text)
         try:
-            holder.stdin.write(text.encode())
-            holder.stdin.close()
-            time.sleep(0.5)
-            x, y, w, h = program.child(form, id=EINGABE1)["rect"]
-            self.session.click(x + w // 2, y + h // 2)
-            self.session.key("End", "shift+Home", "ctrl+v")
+            def click():
+                x, y, w, h = program.child(form, id=EINGABE1)["rect"]
+                self.session.click(x + w // 2, y + h // 2)
 
-            def arrived():
-                window = program.window(form["hwnd"])
-                return len(program.child(window, id=EINGABE1)["text"]) == len(text)
-            self.assertTrue(wait_until(arrived, TIMEOUT), "the pasted text did not arrive whole: %d"
-                            % len(program.child(program.window(form["hwnd"]), id=EINGABE1)["text"]))
+            def field():
+                return program.child(program.window(form["hwnd"]), id=EINGABE1)["text"]
+            self.session.paste_into(click, field, text)
         finally:
             holder.kill()
             holder.wait()
@@ -78,14 +70,13 @@ class LongMessageTest(unittest.TestCase):
         return result.stdout.decode(errors="replace")
 
     def test_shown_and_copied(self):
+        # One session for all: a paste that Wine still serves from what the
+        # program copied before is repeated until the new text is in.
+        self.session = WineSession(OPTIONS.reader, OPTIONS.prefix_template)
+        self.addCleanup(self.session.stop)
+        self.session.start()
         for length, whole in self.CASES:
             with self.subTest(length=length):
-                # A session each: once the program has put a text on the
-                # clipboard, Wine may paste that one rather than the next
-                # from X.
-                self.session = WineSession(OPTIONS.reader, OPTIONS.prefix_template)
-                self.addCleanup(self.session.stop)
-                self.session.start()
                 program = self.session.launch(OPTIONS.exe)
                 self.addCleanup(program.stop)
                 form = program.wait_window(caption="Form1", cls="TForm1")
@@ -122,7 +113,6 @@ class LongMessageTest(unittest.TestCase):
                 self.session.key("Return")
                 self.assertTrue(program.wait_no_box(TIMEOUT))
                 program.stop()
-                self.session.stop()
 
 
 def main():

@@ -7,9 +7,7 @@ import os
 import re
 import shutil
 import struct
-import subprocess
 import sys
-import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -17,11 +15,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 import driver  # noqa: E402
-from xinput import XInput  # noqa: E402
+from harness import TIMEOUT  # noqa: E402
+from xinput import XInput, hold_clipboard  # noqa: E402
 from wine_harness import (SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE, HarnessError,  # noqa: E402
                           WineSession, wait_until)
 
-TIMEOUT = 15.0
 WS_HSCROLL, WS_VSCROLL = 0x00100000, 0x00200000
 WS_EX_TOOLWINDOW = 0x80
 WM_SYSCOMMAND, WM_HSCROLL, SB_LINEDOWN = 0x0112, 0x0114, 1
@@ -38,7 +36,7 @@ MENU_CLICK_X = 10
 class WineDriver(driver.Driver):
     build = "windows"
     timeout = TIMEOUT
-    settle = 0.5
+    settle = 1.0
 
     def __init__(self, exe, reader, prefix_template, sender, startup_failure, artifacts):
         self.exe, self.reader, self.prefix_template = exe, reader, prefix_template
@@ -181,19 +179,10 @@ class WineProgram(XInput, driver.Program):
             wait_until(lambda: self._fields(name)[name] == text, TIMEOUT)
 
     def paste(self, field, text):
-        holder = subprocess.Popen(
-            ["xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-quiet"],
-            env=self.session.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
+        holder = hold_clipboard(self.session.env, text)
         try:
-            holder.stdin.write(text.encode())
-            holder.stdin.close()
-            time.sleep(self.wine.settle)
-            self.click(field)
-            self.key("End", "shift+Home", "ctrl+v")
-            # A long text takes a while over Wine's clipboard bridge.
-            if not wait_until(lambda: len(self._fields(field)[field]) == len(text), 60):
-                raise HarnessError("the pasted text did not arrive whole")
+            self.session.paste_into(lambda: self.click(field), lambda: self._fields(field)[field],
+                                    text)
         finally:
             holder.kill()
             holder.wait()
@@ -275,6 +264,9 @@ class WineProgram(XInput, driver.Program):
     def _focused_text(self):
         window, child = self.program.focus()
         return child["text"] if child else None
+
+    def caret_text(self):
+        return self._focused_text()
 
     def _boxes(self):
         return self.program.boxes()
@@ -403,7 +395,7 @@ class WineProgram(XInput, driver.Program):
 
     def stop(self):
         self.program.stop()
-        wait_until(lambda: not self.program.windows(visible=False), 5)
+        wait_until(lambda: not self.program.windows(visible=False), TIMEOUT)
         for undo in reversed(self.undo):
             undo()
         self.undo = []

@@ -332,6 +332,26 @@ class WineSession:
     def type(self, text):
         self.xdo("type", "--delay", "30", "--", text)
 
+    def paste_into(self, click, read, text, timeout=4 * TIMEOUT):
+        """Replaces the text of a one-line field by pasting text, which the
+        clipboard must hold already: click() puts the caret into the field,
+        read() gives its text. Wine fetches the text from X when the program
+        asks for it, a long one slowly, and a paste it takes before it has
+        seen the clipboard's new owner may give an older text: so the paste
+        is repeated, each time replacing the field's text, until the whole
+        text is in."""
+        end = time.monotonic() + timeout
+        attempt = TIMEOUT / 6
+        while True:
+            click()
+            self.key("End", "shift+Home", "ctrl+v")
+            if wait_until(lambda: read() == text, max(0.0, min(attempt, end - time.monotonic()))):
+                return
+            if time.monotonic() >= end:
+                raise HarnessError("the pasted text did not arrive whole: %d of %d characters"
+                                   % (len(read() or ""), len(text)))
+            attempt *= 2
+
     def move(self, x, y):
         self.xdo("mousemove", x, y)
 
