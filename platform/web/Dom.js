@@ -56,6 +56,18 @@ mergeInto(LibraryManager.library, {
     },
   },
 
+  // The code address that raised an error: the offset in the module that
+  // the engine's stack trace gives a WebAssembly frame, or 0 where it gives
+  // none. Read from the trace itself, so the module compiles as it arrives.
+  emscripten_return_address__deps: [],
+  emscripten_return_address: function (level) {
+    var frames = new Error().stack.split('\n');
+    if (frames[0] === 'Error')
+      frames.shift();
+    var match = /\bwasm-function\[\d+\]:(0x[0-9a-f]+)/.exec(frames[level + 2] || '');
+    return match ? +match[1] : 0;
+  },
+
   kdom_set_title__deps: ['$kdom'],
   kdom_set_title: function (ptr, length) {
     document.title = kdom.text(ptr, length);

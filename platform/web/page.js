@@ -159,7 +159,35 @@ var Koerper = (function () {
   };
 })();
 
+// The module is fetched once, from here, as soon as the page runs, and
+// compiled while it arrives; the response is kept for the offline copy.
+var koerperModule = (function () {
+  var kept = null;
+  var compiled = fetch('Koerper.wasm', { credentials: 'same-origin' }).then(function (response) {
+    if (!response.ok)
+      throw new Error('Koerper.wasm: ' + response.status);
+    kept = response.clone();
+    var type = response.headers.get('Content-Type') || '';
+    if (WebAssembly.compileStreaming && type.indexOf('application/wasm') === 0)
+      return WebAssembly.compileStreaming(response);
+    return response.arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); });
+  });
+  return {
+    compiled: compiled,
+    // Hands the kept response over once; later the cache has it.
+    take: function () { var response = kept; kept = null; return response; },
+  };
+})();
+
 var Module = {
+  instantiateWasm: function (imports, receive) {
+    koerperModule.compiled.then(function (module) {
+      return WebAssembly.instantiate(module, imports).then(function (instance) {
+        receive(instance, module);
+      });
+    }).catch(function () { Koerper.startupFailure(); });
+    return {};
+  },
   preRun: [function () {
     // Positions and sizes are measured in the face, so the program starts
     // once it is loaded.
@@ -192,6 +220,39 @@ window.addEventListener('unhandledrejection', failedBeforeStart);
 
 if ('serviceWorker' in navigator) {
   window.addEventListener('load', function () {
-    navigator.serviceWorker.register('sw.js').catch(function () {});
+    keepFetched().catch(function () {}).then(function () {
+      return navigator.serviceWorker.register('sw.js');
+    }).catch(function () {});
+  });
+}
+
+// What the page has fetched, handed to the service worker's install in a
+// cache of its own, so the offline copy costs no second download: the
+// module's response as it came, the rest from the browser's HTTP cache.
+function keepFetched() {
+  if (!window.caches || navigator.serviceWorker.controller)
+    return Promise.resolve();
+  var here = location.href.split('#')[0].split('?')[0];
+  var base = here.slice(0, here.lastIndexOf('/') + 1);
+  var urls = [here];
+  performance.getEntriesByType('resource').forEach(function (entry) {
+    var url = entry.name.split('#')[0].split('?')[0];
+    if (url.indexOf(base) === 0 && urls.indexOf(url) < 0 && !/\.wasm$/.test(url))
+      urls.push(url);
+  });
+  return caches.open('koerper-fetched').then(function (cache) {
+    var module = koerperModule.take();
+    var puts = urls.map(function (url) {
+      return fetch(url, { cache: 'force-cache', credentials: 'same-origin' }).then(function (response) {
+        if (!response.ok)
+          return null;
+        if (url === here && here !== base)
+          return Promise.all([cache.put(base, response.clone()), cache.put(url, response)]);
+        return cache.put(url === here ? base : url, response);
+      });
+    });
+    if (module)
+      puts.push(cache.put(base + 'Koerper.wasm', module));
+    return Promise.all(puts);
   });
 }
