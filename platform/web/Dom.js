@@ -6,6 +6,7 @@
 mergeInto(LibraryManager.library, {
   $kdom: {
     form: null,
+    drawn: false,
     controls: [],
     measure: null,
     widths: null,
@@ -75,9 +76,15 @@ mergeInto(LibraryManager.library, {
 
   kdom_create_form__deps: ['$kdom'],
   kdom_create_form: function (ptr, length) {
-    var form = document.createElement('main');
-    form.id = 'Form1';
-    form.hidden = true;
+    // The window's first look may be in the page already (written at build
+    // time from the same description): the program takes its elements over.
+    var form = document.getElementById('Form1');
+    kdom.drawn = !!form;
+    if (!form) {
+      form = document.createElement('main');
+      form.id = 'Form1';
+      form.hidden = true;
+    }
     form.setAttribute('aria-label', kdom.text(ptr, length));
     // A press on a label, a panel or the window's surface keeps the focus
     // where it is, as on the desktop.
@@ -91,7 +98,8 @@ mergeInto(LibraryManager.library, {
       if (button && button.kdomId !== undefined)
         _koerper_click(button.kdomId);
     });
-    document.body.insertBefore(form, document.body.firstChild);
+    if (!kdom.drawn)
+      document.body.insertBefore(form, document.body.firstChild);
     window.addEventListener('keydown', kdom.onKey, true);
     window.addEventListener('languagechange', function () {
       _koerper_locale_changed();
@@ -102,8 +110,13 @@ mergeInto(LibraryManager.library, {
   kdom_create_control__deps: ['$kdom', 'kdom_line_height'],
   kdom_create_control: function (id, kind, objectName, namePtr, nameLength, fontHeight) {
     var tags = ['span', 'div', 'input', 'button'];
-    var element = document.createElement(tags[kind]);
-    element.id = UTF8ToString(objectName);
+    var name = UTF8ToString(objectName);
+    var element = kdom.drawn ? document.getElementById(name) : null;
+    if (element)
+      element.replaceChildren();
+    else
+      element = document.createElement(tags[kind]);
+    element.id = name;
     element.className = ['label', 'panel', 'edit', 'button'][kind];
     element.style.font = kdom.font(fontHeight);
     element.kdomId = id;
@@ -132,7 +145,8 @@ mergeInto(LibraryManager.library, {
     if (namePtr)
       element.setAttribute('aria-label', kdom.text(namePtr, nameLength));
     kdom.controls[id] = element;
-    kdom.form.appendChild(element);
+    if (element.parentNode !== kdom.form)
+      kdom.form.appendChild(element);
   },
 
   kdom_set_glyph__deps: ['$kdom'],

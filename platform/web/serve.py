@@ -13,13 +13,14 @@ import urllib.parse
 
 TYPES = {
     ".html": "text/html; charset=utf-8",
+    ".css": "text/css; charset=utf-8",
     ".js": "text/javascript; charset=utf-8",
     ".wasm": "application/wasm",
     ".woff2": "font/woff2",
     ".webmanifest": "application/manifest+json",
     ".png": "image/png",
 }
-COMPRESSED = {".html", ".js", ".wasm", ".webmanifest"}
+COMPRESSED = {".html", ".css", ".js", ".wasm", ".webmanifest"}
 
 
 def handler_for(root):
