@@ -65,6 +65,8 @@ class CountingServer:
 
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Counting)
         self.httpd.daemon_threads = True
+        # A browser that quits before an answer ends is no error here.
+        self.httpd.handle_error = lambda request, address: None
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
 

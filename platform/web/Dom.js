@@ -111,11 +111,13 @@ mergeInto(LibraryManager.library, {
   kdom_create_control: function (id, kind, objectName, namePtr, nameLength, fontHeight) {
     var tags = ['span', 'div', 'input', 'button'];
     var name = UTF8ToString(objectName);
+    // A control of the first look keeps what is inside it: the same code
+    // made it from the same description.
     var element = kdom.drawn ? document.getElementById(name) : null;
-    if (element)
-      element.replaceChildren();
-    else
+    var drawn = !!element;
+    if (!drawn)
       element = document.createElement(tags[kind]);
+    element.kdomDrawn = drawn;
     element.id = name;
     element.className = ['label', 'panel', 'edit', 'button'][kind];
     element.style.font = kdom.font(fontHeight);
@@ -124,9 +126,10 @@ mergeInto(LibraryManager.library, {
       // Arrows reach a panel; Tab and the mouse do not.
       element.tabIndex = -1;
       element.setAttribute('role', 'group');
-      var caption = document.createElement('span');
+      var caption = drawn ? element.firstChild : document.createElement('span');
       caption.style.lineHeight = _kdom_line_height(fontHeight) + 'px';
-      element.appendChild(caption);
+      if (!drawn)
+        element.appendChild(caption);
     } else if (kind === 2) {
       element.type = 'text';
       element.spellcheck = false;
@@ -134,11 +137,13 @@ mergeInto(LibraryManager.library, {
       element.setAttribute('autocapitalize', 'off');
     } else if (kind === 3) {
       element.type = 'button';
-      var glyph = document.createElement('canvas');
-      glyph.width = glyph.height = 18;
-      glyph.setAttribute('aria-hidden', 'true');
-      element.appendChild(glyph);
-      element.appendChild(document.createElement('span'));
+      if (!drawn) {
+        var glyph = document.createElement('canvas');
+        glyph.width = glyph.height = 18;
+        glyph.setAttribute('aria-hidden', 'true');
+        element.appendChild(glyph);
+        element.appendChild(document.createElement('span'));
+      }
     } else {
       element.style.lineHeight = _kdom_line_height(fontHeight) + 'px';
     }
@@ -151,6 +156,10 @@ mergeInto(LibraryManager.library, {
 
   kdom_set_glyph__deps: ['$kdom'],
   kdom_set_glyph: function (id, rgba) {
+    // The first look shows the same picture already, drawn at build time
+    // from the same data (Form1.png).
+    if (kdom.controls[id].kdomDrawn)
+      return;
     var canvas = kdom.controls[id].firstChild;
     var pixels = new ImageData(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + 18 * 18 * 4)), 18, 18);
     canvas.getContext('2d').putImageData(pixels, 0, 0);
