@@ -156,13 +156,16 @@ mergeInto(LibraryManager.library, {
 
   kdom_set_glyph__deps: ['$kdom'],
   kdom_set_glyph: function (id, rgba) {
-    // The first look shows the same picture already, drawn at build time
-    // from the same data (Form1.png).
-    if (kdom.controls[id].kdomDrawn)
-      return;
     var canvas = kdom.controls[id].firstChild;
     var pixels = new ImageData(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + 18 * 18 * 4)), 18, 18);
     canvas.getContext('2d').putImageData(pixels, 0, 0);
+  },
+
+  // The first look shows the same picture, drawn at build time from the
+  // same data (Form1.png).
+  kdom_has_glyph__deps: ['$kdom'],
+  kdom_has_glyph: function (id) {
+    return kdom.controls[id].kdomDrawn ? 1 : 0;
   },
 
   kdom_set_text__deps: ['$kdom'],
