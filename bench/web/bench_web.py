@@ -235,10 +235,16 @@ class WebKit:
         self.driver.refresh()
 
     def quit(self):
+        # WebKitWebDriver may never answer the end of a session whose browser
+        # has gone already: it is ended after a while.
+        ending = threading.Thread(target=self.driver.quit, daemon=True)
+        ending.start()
+        ending.join(20)
+        self.process.terminate()
         try:
-            self.driver.quit()
-        finally:
-            self.process.terminate()
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
             self.process.wait()
 
 

@@ -185,7 +185,7 @@ var koerperModule = (function () {
 // program itself, is shown as soon as its face and pictures are there, with
 // the focus where the program puts it first; the module takes the window
 // over when it is ready.
-(function () {
+var koerperFirstLook = (function () {
   var picture = new Image();
   picture.src = 'Form1.png';
   var parsed = new Promise(function (resolve) {
@@ -197,7 +197,7 @@ var koerperModule = (function () {
   function settled(promise) {
     return promise.then(function () {}, function () {});
   }
-  Promise.all([settled(document.fonts.load('16px "Koerper Sans"')),
+  return Promise.all([settled(document.fonts.load('16px "Koerper Sans"')),
                settled(picture.decode ? picture.decode() : Promise.resolve()), parsed])
     .then(function () {
       var form = document.getElementById('Form1');
@@ -338,14 +338,15 @@ var Module = {
 };
 
 // The browser's number formats are made ready while the module is still on
-// its way: the first use of them costs more than building the window.
-setTimeout(function () {
+// its way: the first use of them costs more than building the window. Once
+// the first look is shown, which they would hold up.
+koerperFirstLook.then(function () {
   try {
     new Intl.NumberFormat(navigator.language).formatToParts(1.5);
   } catch (e) {
     // An unknown language: the program falls back to the full stop.
   }
-}, 0);
+});
 
 // Whatever fails before the window is shown (the module not fetched, not
 // compiled) fails the start.
