@@ -197,8 +197,11 @@ var koerperFirstLook = (function () {
   function settled(promise) {
     return promise.then(function () {}, function () {});
   }
-  return Promise.all([settled(document.fonts.load('16px "Koerper Sans"')),
-               settled(picture.decode ? picture.decode() : Promise.resolve()), parsed])
+  // The face is known once the page's styles are read.
+  var face = parsed.then(function () {
+    return settled(document.fonts.load('16px "Koerper Sans"'));
+  });
+  return Promise.all([face, settled(picture.decode ? picture.decode() : Promise.resolve())])
     .then(function () {
       var form = document.getElementById('Form1');
       if (!form || !form.hidden || document.documentElement.dataset.koerper)
