@@ -269,7 +269,9 @@ echo "== Core: cost per call"
 "$bin/bench/bench_core" --benchmark_color=false 2>&1
 
 echo
-echo "== Browser: bytes on the wire, start to ready in headless Chromium against the floor page, a click"
+echo "== Browser: start to shown and to ready against the floor page, a click, bytes on the wire; Chromium, Firefox ESR, WebKitGTK"
 cmake --preset web >/dev/null
 cmake --build --preset web --target koerper_site >/dev/null
+# Firefox is driven by puppeteer-core, pinned in bench/web/package.json.
+[ -d bench/web/node_modules/puppeteer-core ] || npm ci --prefix bench/web --no-audit --no-fund >/dev/null
 /usr/bin/python3 bench/web/bench_web.py --site build/web/site --loads 11

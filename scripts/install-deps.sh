@@ -54,9 +54,12 @@ bench)
              libx11-dev libxdamage-dev libxcb1-dev)
   # The Windows program and its Win32 floor, cross-built and run under Wine.
   packages+=(g++-mingw-w64-x86-64-posix wine64 fonts-wine)
-  # The browser build's figures: the build, headless Chromium through WebDriver.
+  # The browser build's figures: the build, headless Chromium through WebDriver,
+  # Firefox ESR (driven by npm's puppeteer-core, which needs npm) and WebKitGTK's
+  # MiniBrowser through WebKitWebDriver.
   packages+=(emscripten nodejs python3-fonttools python3-brotli googletest
-             chromium chromium-driver python3-selenium)
+             chromium chromium-driver python3-selenium npm firefox-esr webkit2gtk-driver
+             libwebkit2gtk-4.1-0)
   ;;
 *)
   echo "usage: $0 [run|test|fuzz|bench|web]" >&2

@@ -6,6 +6,7 @@
 mergeInto(LibraryManager.library, {
   $kdom: {
     form: null,
+    drawn: false,
     controls: [],
     measure: null,
     widths: null,
@@ -56,6 +57,18 @@ mergeInto(LibraryManager.library, {
     },
   },
 
+  // The code address that raised an error: the offset in the module that
+  // the engine's stack trace gives a WebAssembly frame, or 0 where it gives
+  // none. Read from the trace itself, so the module compiles as it arrives.
+  emscripten_return_address__deps: [],
+  emscripten_return_address: function (level) {
+    var frames = new Error().stack.split('\n');
+    if (frames[0] === 'Error')
+      frames.shift();
+    var match = /\bwasm-function\[\d+\]:(0x[0-9a-f]+)/.exec(frames[level + 2] || '');
+    return match ? +match[1] : 0;
+  },
+
   kdom_set_title__deps: ['$kdom'],
   kdom_set_title: function (ptr, length) {
     document.title = kdom.text(ptr, length);
@@ -63,9 +76,15 @@ mergeInto(LibraryManager.library, {
 
   kdom_create_form__deps: ['$kdom'],
   kdom_create_form: function (ptr, length) {
-    var form = document.createElement('main');
-    form.id = 'Form1';
-    form.hidden = true;
+    // The window's first look may be in the page already (written at build
+    // time from the same description): the program takes its elements over.
+    var form = document.getElementById('Form1');
+    kdom.drawn = !!form;
+    if (!form) {
+      form = document.createElement('main');
+      form.id = 'Form1';
+      form.hidden = true;
+    }
     form.setAttribute('aria-label', kdom.text(ptr, length));
     // A press on a label, a panel or the window's surface keeps the focus
     // where it is, as on the desktop.
@@ -79,7 +98,8 @@ mergeInto(LibraryManager.library, {
       if (button && button.kdomId !== undefined)
         _koerper_click(button.kdomId);
     });
-    document.body.insertBefore(form, document.body.firstChild);
+    if (!kdom.drawn)
+      document.body.insertBefore(form, document.body.firstChild);
     window.addEventListener('keydown', kdom.onKey, true);
     window.addEventListener('languagechange', function () {
       _koerper_locale_changed();
@@ -90,8 +110,15 @@ mergeInto(LibraryManager.library, {
   kdom_create_control__deps: ['$kdom', 'kdom_line_height'],
   kdom_create_control: function (id, kind, objectName, namePtr, nameLength, fontHeight) {
     var tags = ['span', 'div', 'input', 'button'];
-    var element = document.createElement(tags[kind]);
-    element.id = UTF8ToString(objectName);
+    var name = UTF8ToString(objectName);
+    // A control of the first look keeps what is inside it: the same code
+    // made it from the same description.
+    var element = kdom.drawn ? document.getElementById(name) : null;
+    var drawn = !!element;
+    if (!drawn)
+      element = document.createElement(tags[kind]);
+    element.kdomDrawn = drawn;
+    element.id = name;
     element.className = ['label', 'panel', 'edit', 'button'][kind];
     element.style.font = kdom.font(fontHeight);
     element.kdomId = id;
@@ -99,9 +126,10 @@ mergeInto(LibraryManager.library, {
       // Arrows reach a panel; Tab and the mouse do not.
       element.tabIndex = -1;
       element.setAttribute('role', 'group');
-      var caption = document.createElement('span');
+      var caption = drawn ? element.firstChild : document.createElement('span');
       caption.style.lineHeight = _kdom_line_height(fontHeight) + 'px';
-      element.appendChild(caption);
+      if (!drawn)
+        element.appendChild(caption);
     } else if (kind === 2) {
       element.type = 'text';
       element.spellcheck = false;
@@ -109,18 +137,21 @@ mergeInto(LibraryManager.library, {
       element.setAttribute('autocapitalize', 'off');
     } else if (kind === 3) {
       element.type = 'button';
-      var glyph = document.createElement('canvas');
-      glyph.width = glyph.height = 18;
-      glyph.setAttribute('aria-hidden', 'true');
-      element.appendChild(glyph);
-      element.appendChild(document.createElement('span'));
+      if (!drawn) {
+        var glyph = document.createElement('canvas');
+        glyph.width = glyph.height = 18;
+        glyph.setAttribute('aria-hidden', 'true');
+        element.appendChild(glyph);
+        element.appendChild(document.createElement('span'));
+      }
     } else {
       element.style.lineHeight = _kdom_line_height(fontHeight) + 'px';
     }
     if (namePtr)
       element.setAttribute('aria-label', kdom.text(namePtr, nameLength));
     kdom.controls[id] = element;
-    kdom.form.appendChild(element);
+    if (element.parentNode !== kdom.form)
+      kdom.form.appendChild(element);
   },
 
   kdom_set_glyph__deps: ['$kdom'],
@@ -128,6 +159,13 @@ mergeInto(LibraryManager.library, {
     var canvas = kdom.controls[id].firstChild;
     var pixels = new ImageData(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + 18 * 18 * 4)), 18, 18);
     canvas.getContext('2d').putImageData(pixels, 0, 0);
+  },
+
+  // The first look shows the same picture, drawn at build time from the
+  // same data (Form1.png).
+  kdom_has_glyph__deps: ['$kdom'],
+  kdom_has_glyph: function (id) {
+    return kdom.controls[id].kdomDrawn ? 1 : 0;
   },
 
   kdom_set_text__deps: ['$kdom'],

@@ -157,7 +157,9 @@ WebFormPeer::CreateControl(TControl& control, const ControlDescription& d, const
     const int height = PixelHeight(font);
     if (d.Class == ControlClass::TEdit)
         return std::make_unique<WebEditPeer>(control, id, height);
-    if (d.Class == ControlClass::TBitBtn)
+    // Decoding the pictures is most of the window's building; the page's
+    // first look may show them already.
+    if (d.Class == ControlClass::TBitBtn && !kdom_has_glyph(id))
         kdom_set_glyph(id, ButtonGlyph(d.Kind).data());
     return std::make_unique<WebControlPeer>(control, id, height);
 }

@@ -35,6 +35,18 @@ def policy_of(page):
     return found and found.group(1).decode() + "; " + HEADER_ONLY
 
 
+# Each file's gzip form, made once per content, as a host that compresses
+# ahead of time hands it out: not on every request, in the way of the others.
+_compressed = {}
+
+
+def compressed(file, data):
+    key = (file, hash(data))
+    if key not in _compressed:
+        _compressed[key] = gzip.compress(data, 9, mtime=0)
+    return _compressed[key]
+
+
 def handler_for(root):
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
@@ -75,7 +87,7 @@ def handler_for(root):
             self.send_response(200)
             self.send_header("Content-Type", TYPES[extension])
             if extension in COMPRESSED and "gzip" in self.headers.get("Accept-Encoding", ""):
-                data = gzip.compress(data, 9, mtime=0)
+                data = compressed(file, data)
                 self.send_header("Content-Encoding", "gzip")
             self.send_header("Content-Length", str(len(data)))
             self.send_header("Last-Modified", email.utils.formatdate(modified, usegmt=True))
