@@ -4,9 +4,10 @@
 # same again under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # core's unit tests and one run of the whole program for ARM64 under
 # qemu-user, the Windows build with its tests under Wine, the browser build
-# with its tests under node and in headless Chromium, a second build of the
-# programs and packages that must give the same bytes, a bounded fuzzing
-# run of the core, lintian on the package and an install check of it.
+# with its tests under node and in Chromium, Firefox ESR and WebKitGTK, a
+# second build of the programs, packages and site that must give the same
+# bytes, a bounded fuzzing run of the core, lintian on the package and an
+# install check of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -75,14 +76,14 @@ cmake --build --preset windows
 ctest --preset windows
 
 # The program for the browser: the core's unit tests as WebAssembly under
-# node, the program itself in headless Chromium.
+# node, the program itself in Chromium, Firefox ESR and WebKitGTK.
 begin_stage "web: build and tests"
 cmake --preset web
 cmake --build --preset web
 ctest --preset web
 
-# The programs and packages a user builds (default, arm64, windows) built
-# again in a second clone elsewhere: byte for byte the same.
+# The programs, packages and site a user builds (default, arm64, windows,
+# web) built again in a second clone elsewhere: byte for byte the same.
 begin_stage "reproducibility check"
 scripts/reproducible.sh
 
