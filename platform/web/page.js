@@ -145,11 +145,19 @@ var Koerper = (function () {
     if (failed)
       return;
     failed = true;
-    var form = document.getElementById('Form1');
-    if (form)
-      form.remove();
-    showBox('Anwendungsfehler', 'Koerper konnte nicht gestartet werden.', true);
-    document.documentElement.dataset.koerper = 'failed';
+    // A preload can fail while the page is still read, before its body is
+    // there to hold the box.
+    function show() {
+      var form = document.getElementById('Form1');
+      if (form)
+        form.remove();
+      showBox('Anwendungsfehler', 'Koerper konnte nicht gestartet werden.', true);
+      document.documentElement.dataset.koerper = 'failed';
+    }
+    if (document.readyState === 'loading')
+      document.addEventListener('DOMContentLoaded', show);
+    else
+      show();
   }
 
   return {
