@@ -75,6 +75,18 @@ def language_of(locale):
     return name.replace("_", "-")
 
 
+
+def end_process(process):
+    """Ends a helper process: asked first, killed when it does not go."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class QuietServer(http.server.ThreadingHTTPServer):
     def handle_error(self, request, client_address):
         # A browser that drops a connection it no longer needs is no fault.
@@ -190,13 +202,7 @@ class AttachedChromium(webdriver.Chrome):
         raise RuntimeError("chromium opened no DevTools port within %.0f s" % timeout)
 
     def _end_process(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
 
     def quit(self):
         try:
@@ -465,13 +471,7 @@ class Bridge:
         except (RuntimeError, OSError, WebDriverException):
             pass
         finally:
-            if self.process.poll() is None:
-                self.process.terminate()
-                try:
-                    self.process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    self.process.kill()
-                    self.process.wait()
+            end_process(self.process)
             self.process.stdin.close()
             self.process.stdout.close()
             self.log.close()
