@@ -674,12 +674,7 @@ class WebKit:
 
     def close(self):
         for process, _ in self.drivers.values():
-            process.terminate()
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+            end_process(process)
         self.drivers = {}
         if self.desktop:
             self.desktop.stop()
