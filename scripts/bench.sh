@@ -272,6 +272,6 @@ echo
 echo "== Browser: start to shown and to ready against the floor page, a click, bytes on the wire; Chromium, Firefox ESR, WebKitGTK"
 cmake --preset web >/dev/null
 cmake --build --preset web --target koerper_site >/dev/null
-# Firefox is driven by puppeteer-core, pinned in bench/web/package.json.
-[ -d bench/web/node_modules/puppeteer-core ] || npm ci --prefix bench/web --no-audit --no-fund >/dev/null
+# Firefox is driven by puppeteer-core, pinned with the browser tests' tooling.
+[ -d tests/web/node_modules/puppeteer-core ] || npm ci --prefix tests/web --no-audit --no-fund >/dev/null
 /usr/bin/python3 bench/web/bench_web.py --site build/web/site --loads 11

@@ -13,8 +13,8 @@ printed, not asserted:
     bench_web.py --site build/web/site [--loads 11] [--clicks 50]
                  [--engines chromium,firefox,webkit] [--only bytes|start|click]
 
-Firefox is driven by puppeteer-core over WebDriver BiDi (npm install in
-bench/web), WebKit by WebKitWebDriver in an Xvfb of its own.
+Firefox is driven by puppeteer-core over WebDriver BiDi (npm ci in
+tests/web), WebKit by WebKitWebDriver in an Xvfb of its own.
 """
 
 import argparse
@@ -37,6 +37,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "platform", "web"))
 import serve  # noqa: E402
 
 ENGINES = ("chromium", "firefox", "webkit")
+# puppeteer-core as the browser tests pin it.
+NODE_MODULES = os.path.join(HERE, "..", "..", "tests", "web", "node_modules")
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 
 
@@ -128,13 +130,14 @@ class Firefox:
         self.profile = tempfile.mkdtemp(prefix="koerper-bench-")
         self.process = subprocess.Popen(
             ["node", os.path.join(HERE, "firefox.js"), language, self.profile],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1,
+            env=dict(os.environ, NODE_PATH=NODE_MODULES))
         self._answer()
 
     def _answer(self):
         line = self.process.stdout.readline()
         if not line:
-            raise RuntimeError("firefox.js ended (npm install in bench/web?)")
+            raise RuntimeError("firefox.js ended (npm ci in tests/web?)")
         answer = json.loads(line)
         if "error" in answer:
             raise RuntimeError(answer["error"])
