@@ -1,34 +1,31 @@
-"""Keys and clicks before the module is ready: the page shows the window's
-first look while Koerper.wasm is held back by the server; what is typed and
-clicked then must end as if it were done once the program is ready, nothing
-lost, reordered or handled twice. Real input in headless Chromium.
+"""The page before its module is ready, in one engine: the window's first
+look is shown while the server holds Koerper.wasm back.
 
-    test_early_input.py --site build/web/site --artifacts DIR
+- EarlyInput: what is typed and clicked in the first look ends as if it
+  were done once the program is ready, nothing lost, reordered or handled
+  twice;
+- FirstLook: every control of the first look has the live window's
+  rectangle and text, and so has each element inside it.
+
+    test_first_look.py --site build/web/site --artifacts DIR
+                       [--engine chromium|firefox|webkit] [EarlyInput|FirstLook]
 """
 
 import argparse
-import http.server
 import os
-import shutil
 import sys
-import tempfile
-import threading
-import time
 import unittest
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "platform", "web"))
 sys.path.insert(0, HERE)
 
-import serve  # noqa: E402
-import web_driver  # noqa: E402
-from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
-from selenium.webdriver.common.by import By  # noqa: E402
-from selenium.webdriver.common.keys import Keys  # noqa: E402
+import web_driver  # noqa: E402  (first: it puts tests/e2e on the path)
+import engines  # noqa: E402
+import harness  # noqa: E402
+from engines.server import Server  # noqa: E402
 
-SITE = ARTIFACTS = None
-DEADLINE = 60.0
+SITE = ARTIFACTS = ENGINE = None
 
 # Everything the user can see change: the fields, the captions the commands
 # write, where the focus is and what of its text is selected.
@@ -47,115 +44,123 @@ state.box = !!document.querySelector('dialog[open]');
 return state;
 """
 
+# Each control's rectangle from the window's corner and its text, and the
+# same of each element inside it.
+LOOK = """
+var form = document.getElementById('Form1');
+var corner = form.getBoundingClientRect();
+function place(e) {
+  var r = e.getBoundingClientRect();
+  return [r.left - corner.left, r.top - corner.top, r.width, r.height];
+}
+var look = {Form1: place(form)};
+Array.from(form.children, function (control) {
+  look[control.id] = {rect: place(control),
+                      text: control.tagName === 'INPUT' ? control.value : control.textContent,
+                      inside: Array.from(control.querySelectorAll('*'), function (e) {
+                        return [e.tagName, place(e), e.textContent];
+                      })};
+});
+return look;
+"""
 
-class GatedServer:
-    """The site as serve.py serves it, with Koerper.wasm answered only once
-    the gate is open."""
-
-    def __init__(self, site):
-        gate = self.gate = threading.Event()
-        base = serve.handler_for(os.path.realpath(site))
-
-        class Gated(base):
-            def answer(self, body):
-                if self.path.split("?")[0].endswith("/Koerper.wasm"):
-                    gate.wait(DEADLINE * 2)
-                super().answer(body)
-
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Gated)
-        self.httpd.daemon_threads = True
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-        self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
-
-    def stop(self):
-        self.gate.set()
-        self.httpd.shutdown()
-        self.httpd.server_close()
-
-
-def wait_for(browser, code, what):
-    deadline = time.monotonic() + DEADLINE
-    while time.monotonic() < deadline:
-        if browser.execute_script(code):
-            return
-        time.sleep(0.02)
-    raise AssertionError("timed out waiting for " + what)
+SHOWN = ("var f = document.getElementById('Form1');"
+         " return !!f && !f.hidden && !!document.activeElement"
+         " && document.activeElement.id === 'BitBtnPyramide'")
 
 
-def keys(browser, *strokes):
-    chain = ActionChains(browser)
-    for stroke in strokes:
-        if isinstance(stroke, tuple):  # a modifier held around a key
-            chain.key_down(stroke[0]).send_keys(stroke[1]).key_up(stroke[0])
-        else:
-            chain.send_keys(stroke)
-    chain.perform()
+def tab(count=1):
+    return [("press", "Tab")] * count
 
 
-def click(browser, element_id):
-    ActionChains(browser).move_to_element(browser.find_element(By.ID, element_id)).click() \
-        .perform()
+def with_key(modifier, key):
+    return [("down", modifier), ("press", key), ("up", modifier)]
 
 
 # Tab through the buttons into the first field, type and correct, a click on
 # Zylinder, an accelerator, typing into the field the command focused, and a
 # click into a field.
-def sequence(browser):
-    keys(browser, Keys.TAB, Keys.TAB, Keys.TAB, "12", Keys.TAB, "5", Keys.BACKSPACE, "7")
-    click(browser, "BitBtnZylinder")
-    keys(browser, "3", (Keys.ALT, "k"), "4", Keys.TAB, "9")
-    click(browser, "Eingabe2")
-    keys(browser, "x", (Keys.SHIFT, Keys.TAB), Keys.BACKSPACE, "8", (Keys.ALT, "w"))
+SEQUENCE = [*tab(3), ("text", "12"), *tab(), ("text", "5"), ("press", "BackSpace"),
+            ("text", "7"), ("click", "BitBtnZylinder", 1), ("text", "3"), *with_key("alt", "k"),
+            ("text", "4"), *tab(), ("text", "9"), ("click", "Eingabe2", 1), ("text", "x"),
+            *with_key("shift", "Tab"), ("press", "BackSpace"), ("text", "8"),
+            *with_key("alt", "w")]
 
 
-class EarlyInput(unittest.TestCase):
-    def run_sequence(self, held):
-        server = GatedServer(SITE)
-        if not held:
-            server.gate.set()
-        profile = tempfile.mkdtemp(prefix="koerper-early-")
-        browser = web_driver.chromium("de-DE", profile)
+class PageBeforeReady(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.engine = engines.create(ENGINE, ARTIFACTS)
+        cls.addClassCleanup(cls.engine.close)
+        cls.engine.open()
+
+    def wait(self, session, code, what):
+        if not harness.wait_until(lambda: session.script(code), harness.TIMEOUT):
+            raise AssertionError("timed out waiting for " + what)
+
+    def page(self, held, during, after):
+        """The page with the module held back or not: during(session) once
+        the first look is shown (or the program ready), after(session) once
+        the program is ready; both readings."""
+        server = Server(SITE)
+        if held:
+            server.hold("Koerper.wasm")
+        session = None
         try:
-            browser.get(server.url)
+            url = server.start()
+            session = self.engine.session("de_DE.UTF-8")
+            session.get(url)
             if held:
-                wait_for(browser, "var f = document.getElementById('Form1');"
-                         " return !!f && !f.hidden && !!document.activeElement"
-                         " && document.activeElement.id === 'BitBtnPyramide'",
-                         "the window's first look")
-                browser.save_screenshot(os.path.join(ARTIFACTS, "early-first-look.png"))
+                self.wait(session, SHOWN, "the window's first look")
             else:
-                wait_for(browser, "return document.documentElement.dataset.koerper === 'ready'",
-                         "the program")
-            sequence(browser)
+                web_driver.wait_for_page(session)
+            early = during(session)
             if held:
-                self.assertIsNone(browser.execute_script(
-                    "return document.documentElement.dataset.koerper || null"),
-                    "the module was ready before the input ended")
-                server.gate.set()
-                wait_for(browser, "return document.documentElement.dataset.koerper === 'ready'",
-                         "the program")
-            return browser.execute_script(STATE)
+                self.assertIsNone(session.script(web_driver.STATE),
+                                  "the module was ready before the first look was read")
+                server.release()
+                web_driver.wait_for_page(session)
+            return early, after(session)
         finally:
-            browser.quit()
+            if session:
+                session.quit()
             server.stop()
-            shutil.rmtree(profile, ignore_errors=True)
 
+
+class EarlyInput(PageBeforeReady):
     def test_input_before_ready_ends_as_after(self):
-        after = self.run_sequence(held=False)
-        early = self.run_sequence(held=True)
+        def state(session):
+            return session.script(STATE)
+        _, after = self.page(False, lambda session: session.perform(SEQUENCE), state)
+        _, early = self.page(True, lambda session: session.perform(SEQUENCE), state)
         # The sequence did something: both results computed (Kegel, then
         # Würfel with its 8 mm edge) and typed texts.
         self.assertNotEqual(after["AusgabeFlaeche"], "")
         self.assertEqual(early, after)
 
 
+class FirstLook(PageBeforeReady):
+    def test_every_control_has_the_live_windows_place_and_text(self):
+        def look(session):
+            return session.script(LOOK)
+
+        def shot(session):
+            session.screenshot(os.path.join(ARTIFACTS, "first-look-%s.png" % ENGINE))
+            return look(session)
+        first, live = self.page(True, shot, look)
+        self.assertEqual(len(first), 21, first)
+        self.maxDiff = None
+        self.assertEqual(first, live)
+
+
 def main():
-    global SITE, ARTIFACTS
+    global SITE, ARTIFACTS, ENGINE
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--engine", choices=engines.ENGINES, default="chromium")
     args, rest = parser.parse_known_args()
-    SITE, ARTIFACTS = args.site, args.artifacts
+    SITE, ARTIFACTS, ENGINE = args.site, args.artifacts, args.engine
     os.makedirs(ARTIFACTS, exist_ok=True)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
