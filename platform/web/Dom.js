@@ -6,16 +6,25 @@
 mergeInto(LibraryManager.library, {
   $kdom: {
     form: null,
-    drawn: false,
+    firstLook: false,
     controls: [],
     measure: null,
     widths: null,
+    advances: {},
     lineHeights: {},
     // Where MS Sans Serif is not installed the Linux build's face stands in:
     // its height at 11 px is the 13 px the layout is drawn for.
     families: '"MS Sans Serif", "Koerper Sans"',
     font: function (height) {
       return height + 'px ' + kdom.families;
+    },
+    // The canvas that measures text at 1000 px, where an engine's rounding
+    // is a thousandth.
+    measurer: function () {
+      if (!kdom.widths)
+        kdom.widths = document.createElement('canvas').getContext('2d');
+      kdom.widths.font = kdom.font(1000);
+      return kdom.widths;
     },
     // UTF-16 code units from the module's memory, any character included.
     text: function (ptr, length) {
@@ -79,7 +88,7 @@ mergeInto(LibraryManager.library, {
     // The window's first look may be in the page already (written at build
     // time from the same description): the program takes its elements over.
     var form = document.getElementById('Form1');
-    kdom.drawn = !!form;
+    kdom.firstLook = !!form;
     if (!form) {
       form = document.createElement('main');
       form.id = 'Form1';
@@ -98,7 +107,7 @@ mergeInto(LibraryManager.library, {
       if (button && button.kdomId !== undefined)
         _koerper_click(button.kdomId);
     });
-    if (!kdom.drawn)
+    if (!kdom.firstLook)
       document.body.insertBefore(form, document.body.firstChild);
     window.addEventListener('keydown', kdom.onKey, true);
     window.addEventListener('languagechange', function () {
@@ -113,11 +122,11 @@ mergeInto(LibraryManager.library, {
     var name = UTF8ToString(objectName);
     // A control of the first look keeps what is inside it: the same code
     // made it from the same description.
-    var element = kdom.drawn ? document.getElementById(name) : null;
-    var drawn = !!element;
-    if (!drawn)
+    var element = kdom.firstLook ? document.getElementById(name) : null;
+    var firstLook = !!element;
+    if (!firstLook)
       element = document.createElement(tags[kind]);
-    element.kdomDrawn = drawn;
+    element.kdomFirstLook = firstLook;
     element.id = name;
     element.className = ['label', 'panel', 'edit', 'button'][kind];
     element.style.font = kdom.font(fontHeight);
@@ -126,9 +135,9 @@ mergeInto(LibraryManager.library, {
       // Arrows reach a panel; Tab and the mouse do not.
       element.tabIndex = -1;
       element.setAttribute('role', 'group');
-      var caption = drawn ? element.firstChild : document.createElement('span');
+      var caption = firstLook ? element.firstChild : document.createElement('span');
       caption.style.lineHeight = _kdom_line_height(fontHeight) + 'px';
-      if (!drawn)
+      if (!firstLook)
         element.appendChild(caption);
     } else if (kind === 2) {
       element.type = 'text';
@@ -137,7 +146,7 @@ mergeInto(LibraryManager.library, {
       element.setAttribute('autocapitalize', 'off');
     } else if (kind === 3) {
       element.type = 'button';
-      if (!drawn) {
+      if (!firstLook) {
         var glyph = document.createElement('canvas');
         glyph.width = glyph.height = 18;
         glyph.setAttribute('aria-hidden', 'true');
@@ -163,9 +172,9 @@ mergeInto(LibraryManager.library, {
 
   // The first look shows the same picture, drawn at build time from the
   // same data (Form1.png).
-  kdom_has_glyph__deps: ['$kdom'],
-  kdom_has_glyph: function (id) {
-    return kdom.controls[id].kdomDrawn ? 1 : 0;
+  kdom_in_first_look__deps: ['$kdom'],
+  kdom_in_first_look: function (id) {
+    return kdom.controls[id].kdomFirstLook ? 1 : 0;
   },
 
   kdom_set_text__deps: ['$kdom'],
@@ -249,13 +258,21 @@ mergeInto(LibraryManager.library, {
 
   kdom_text_width__deps: ['$kdom'],
   kdom_text_width: function (height, ptr, length) {
-    if (!kdom.widths)
-      kdom.widths = document.createElement('canvas').getContext('2d');
     // At 1000 px and scaled, as the height: an engine that rounds each
     // character's advance to whole pixels (WebKitGTK) then measures a caption
-    // as the others do.
-    kdom.widths.font = kdom.font(1000);
-    return Math.round(kdom.widths.measureText(kdom.text(ptr, length)).width * height / 1000);
+    // as the others do. Character by character, so without kerning, as the
+    // first look measures at build time (a canvas's fontKerning does not
+    // turn it off in WebKitGTK): the layout is then the same in both and in
+    // every engine.
+    var text = kdom.text(ptr, length);
+    var width = 0;
+    for (var i = 0; i < text.length; ++i) {
+      var character = text.charAt(i);
+      if (!(character in kdom.advances))
+        kdom.advances[character] = kdom.measurer().measureText(character).width;
+      width += kdom.advances[character];
+    }
+    return Math.round(width * height / 1000);
   },
 
   kdom_line_height__deps: ['$kdom'],
@@ -268,10 +285,7 @@ mergeInto(LibraryManager.library, {
     // the font's box to whole pixels, each its own way, so it is read at
     // 1000 px, where that is a thousandth, and scaled (Gecko draws no text
     // above 2000 px).
-    if (!kdom.widths)
-      kdom.widths = document.createElement('canvas').getContext('2d');
-    kdom.widths.font = kdom.font(1000);
-    var metrics = kdom.widths.measureText('0');
+    var metrics = kdom.measurer().measureText('0');
     var font = metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent;
     if (font > 0)
       return (kdom.lineHeights[height] = Math.round(font * height / 1000));

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The face's metrics for the page's first look, written at build time
-(Markup.js): units per em, ascent and descent, and each character's advance.
+(FirstLook.js): units per em, ascent and descent, and each character's advance.
 
     FontMetrics.py FACE.ttf OUTPUT.json
 """

@@ -19,8 +19,9 @@ void kdom_create_control(int id, int kind, const char* objectName, const char16_
                          std::size_t nameLength, int fontHeight);
 // The 18 x 18 picture of a button, RGBA row by row.
 void kdom_set_glyph(int id, const std::uint8_t* rgba);
-// Whether the button shows its picture already (the page's first look).
-int kdom_has_glyph(int id);
+// Whether the control comes from the page's first look, where a button
+// shows its picture already.
+int kdom_in_first_look(int id);
 // A field's text, or a caption as drawn with its underlined character (-1:
 // none).
 void kdom_set_text(int id, const char16_t* text, std::size_t length, int underlined);

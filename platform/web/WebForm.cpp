@@ -159,7 +159,7 @@ WebFormPeer::CreateControl(TControl& control, const ControlDescription& d, const
         return std::make_unique<WebEditPeer>(control, id, height);
     // Decoding the pictures is most of the window's building; the page's
     // first look may show them already.
-    if (d.Class == ControlClass::TBitBtn && !kdom_has_glyph(id))
+    if (d.Class == ControlClass::TBitBtn && !kdom_in_first_look(id))
         kdom_set_glyph(id, ButtonGlyph(d.Kind).data());
     return std::make_unique<WebControlPeer>(control, id, height);
 }

@@ -52,6 +52,8 @@ class Case:
                 needed.add("boxes")
             elif kind == "ends":
                 needed.update(("exit code", "window"))
+            elif kind == "paste":
+                needed.add("paste")
         return needed
 
 
@@ -366,12 +368,9 @@ WIN32_START = {name: {"class": cls, "rect": rect, "text": text} for name, cls, r
     ("Wiederholen", "Button", [696, 328, 113, 41], "&Wiederholen"),
 )}
 
-# A page that breaks none of its policy's rules, says the same in its meta
-# element as in the header, allows only its own files and compiling its
-# module (so no inline script or style, no eval), and ships no script that
-# makes code from text.
-POLICY_KEPT = {"violations": [], "meta as header": True, "default-src": "'self'",
-               "script-src": "'self' 'wasm-unsafe-eval'", "code from text": []}
+# A page that breaks none of its policy's rules (what the site's files say
+# is checked once, by tests/web/test_site.py).
+POLICY_KEPT = {"violations": []}
 
 WORDS = " ".join("Wort%d" % (i % 10) for i in range(100))
 UNBROKEN = "7" * 300 + "x" + "8" * 299
@@ -530,8 +529,8 @@ CASES = [
          builds=("web",)),
     Case("Lifecycle", "every control at its stored place in CSS pixels",
          check("controls", at_stored_places), screenshot("places"), builds=("web",)),
-    Case("Lifecycle", "below the window's extent the page scrolls, and the user may zoom",
-         see("scroll bars", {"horizontal": False, "vertical": False}), see("zoom", "allowed"),
+    Case("Lifecycle", "below the window's extent the page scrolls",
+         see("scroll bars", {"horizontal": False, "vertical": False}),
          act("viewport", 700, 450), see("scroll bars", {"horizontal": True, "vertical": True}),
          screenshot("scrolled"), act("viewport", 1600, 450),
          see("scroll bars", {"horizontal": False, "vertical": True}),

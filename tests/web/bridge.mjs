@@ -1,7 +1,8 @@
-// A browser driven by puppeteer-core for the Python web driver: one request
-// per line on stdin, one answer per line on stdout, both JSON.
+// Firefox driven by puppeteer-core for the tests and the bench
+// (engines/firefox.py): one request per line on stdin, one answer per line
+// on stdout, both JSON, the answer with its request's number (call).
 //
-//   node bridge.mjs            then  {"op": "launch", ...}, {"op": "page"}, ...
+//   node bridge.mjs            then  {"call": 1, "op": "launch", ...}, {"call": 2, "op": "page"}, ...
 //
 // Firefox is reached over WebDriver BiDi, which needs no geckodriver.
 import puppeteer from 'puppeteer-core';
@@ -28,14 +29,13 @@ function watch() {
 }
 
 const ops = {
-  async launch({ engine, executable, language, width, height, args }) {
-    const options = { browser: engine, executablePath: executable, headless: true,
-                      args: args || [], defaultViewport: { width, height } };
-    if (engine === 'firefox')
-      options.extraPrefsFirefox = { 'intl.accept_languages': language,
-                                    'intl.locale.requested': language };
-    browser = await puppeteer.launch(options);
-    return browser.version ? await browser.version() : null;
+  async launch({ executable, language, width, height }) {
+    browser = await puppeteer.launch({
+      browser: 'firefox', executablePath: executable, headless: true,
+      defaultViewport: { width, height },
+      extraPrefsFirefox: { 'intl.accept_languages': language,
+                           'intl.locale.requested': language } });
+    return await browser.version();
   },
   // A fresh page in a context of its own: no service worker, cache or
   // storage of the cases before.
@@ -119,9 +119,9 @@ lines.on('line', (line) => {
     const request = JSON.parse(line);
     let answer;
     try {
-      answer = { ok: true, value: await ops[request.op](request) };
+      answer = { call: request.call, ok: true, value: await ops[request.op](request) };
     } catch (error) {
-      answer = { ok: false, error: String(error && error.stack || error) };
+      answer = { call: request.call, ok: false, error: String(error && error.stack || error) };
     }
     process.stdout.write(JSON.stringify(answer) + '\n');
     if (request.op === 'quit')

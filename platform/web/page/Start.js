@@ -1,0 +1,163 @@
+// The page's start: the module fetched and compiled, the window's first
+// look shown, the program started once the face is there; and its ends: the
+// program's, and a start that failed.
+
+// The page's states, in the html element's data-koerper: none while it
+// starts.
+var koerperStates = { ready: 'ready', ended: 'ended', failed: 'failed' };
+
+function koerperState() {
+  return document.documentElement.dataset.koerper || null;
+}
+
+// The face, loaded once the page's styles are read (which name it); settled
+// either way: without it the browser's fonts stand in.
+var koerperFace = new Promise(function (resolve) {
+  if (document.readyState !== 'loading')
+    resolve();
+  else
+    document.addEventListener('DOMContentLoaded', resolve);
+}).then(function () {
+  return document.fonts.load('16px "Koerper Sans"');
+}).then(function () {}, function () {});
+
+// What the module's backend calls (Dom.js).
+var Koerper = (function () {
+  function setState(state) {
+    document.documentElement.dataset.koerper = state;
+  }
+
+  // In an installed app's window the window closes; a tab, which a page may
+  // not close, shows that the program has ended.
+  function end() {
+    var standalone = window.matchMedia('(display-mode: standalone)').matches ||
+      window.matchMedia('(display-mode: minimal-ui)').matches;
+    document.body.replaceChildren();
+    var line = document.createElement('p');
+    line.id = 'ended';
+    line.textContent = 'Koerper ist beendet. Neu laden (F5) startet es wieder.';
+    document.body.appendChild(line);
+    setState(koerperStates.ended);
+    if (standalone)
+      window.close();
+  }
+
+  function shown() {
+    setState(koerperStates.ready);
+    if (window.performance && performance.mark)
+      performance.mark('koerper-ready');
+    // Once the program has finished showing the window.
+    Promise.resolve().then(koerperHeld.release);
+  }
+
+  var failed = false;
+  function startupFailure() {
+    if (failed)
+      return;
+    failed = true;
+    // A preload can fail while the page is still read, before its body is
+    // there to hold the box.
+    function show() {
+      var form = document.getElementById('Form1');
+      if (form)
+        form.remove();
+      koerperBox.show('Anwendungsfehler', 'Koerper konnte nicht gestartet werden.', true);
+      setState(koerperStates.failed);
+    }
+    if (document.readyState === 'loading')
+      document.addEventListener('DOMContentLoaded', show);
+    else
+      show();
+  }
+
+  return {
+    showBox: koerperBox.show,
+    boxOpen: koerperBox.open,
+    shown: shown,
+    end: end,
+    startupFailure: startupFailure,
+  };
+})();
+
+// The module is fetched once, from here, as soon as the page runs, and
+// compiled while it arrives; the response is kept for the offline copy.
+var koerperModule = (function () {
+  var kept = null;
+  var compiled = fetch('Koerper.wasm', { credentials: 'same-origin' }).then(function (response) {
+    if (!response.ok)
+      throw new Error('Koerper.wasm: ' + response.status);
+    kept = response.clone();
+    var type = response.headers.get('Content-Type') || '';
+    if (WebAssembly.compileStreaming && type.indexOf('application/wasm') === 0)
+      return WebAssembly.compileStreaming(response);
+    return response.arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); });
+  });
+  return {
+    compiled: compiled,
+    // Hands the kept response over once; later the cache has it.
+    take: function () { var response = kept; kept = null; return response; },
+  };
+})();
+
+// The window's first look, written into the page at build time by the
+// program itself, is shown as soon as its face and pictures are there, with
+// the focus where the program puts it first; the module takes the window
+// over when it is ready.
+var koerperFirstLook = (function () {
+  var picture = new Image();
+  picture.src = 'Form1.png';
+  function settled(promise) {
+    return promise.then(function () {}, function () {});
+  }
+  return Promise.all([koerperFace, settled(picture.decode ? picture.decode() : Promise.resolve())])
+    .then(function () {
+      var form = document.getElementById('Form1');
+      if (!form || !form.hidden || koerperState())
+        return;
+      form.hidden = false;
+      var first = form.querySelector('[data-first]');
+      if (first)
+        first.focus();
+      if (window.performance && performance.mark)
+        performance.mark('koerper-shown');
+    });
+})();
+
+var Module = {
+  instantiateWasm: function (imports, receive) {
+    koerperModule.compiled.then(function (module) {
+      return WebAssembly.instantiate(module, imports).then(function (instance) {
+        receive(instance, module);
+      });
+    }).catch(function () { Koerper.startupFailure(); });
+    return {};
+  },
+  preRun: [function () {
+    // Positions and sizes are measured in the face, so the program starts
+    // once it is loaded.
+    Module.addRunDependency('face');
+    koerperFace.then(function () { Module.removeRunDependency('face'); });
+  }],
+  onAbort: function () { Koerper.startupFailure(); },
+};
+
+// The browser's number formats are made ready while the module is still on
+// its way: the first use of them costs more than building the window. Once
+// the first look is shown, which they would hold up.
+koerperFirstLook.then(function () {
+  try {
+    new Intl.NumberFormat(navigator.language).formatToParts(1.5);
+  } catch (e) {
+    // An unknown language: the program falls back to the full stop.
+  }
+});
+
+// Whatever fails before the window is shown (the module's script or the
+// module not fetched, not compiled) fails the start. A file that does not
+// load reports it at its element, without bubbling: hence the capture.
+function failedBeforeStart() {
+  if (!koerperState())
+    Koerper.startupFailure();
+}
+window.addEventListener('error', failedBeforeStart, true);
+window.addEventListener('unhandledrejection', failedBeforeStart);

@@ -1,0 +1,140 @@
+"""The site folder on a free port of 127.0.0.1, as serve.py hands it out,
+for the tests and the bench: files it refuses or holds back, the bytes it
+sends, and the policy's violations the browser reports to it."""
+
+import http.server
+import json
+import os
+import sys
+import threading
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "platform", "web"))
+
+import serve  # noqa: E402
+
+REPORTS = "/policy-violation"
+
+
+class _Meter:
+    """The answer's stream, counting what goes through it (status line and
+    headers too)."""
+
+    def __init__(self, stream):
+        self.stream, self.sent = stream, 0
+
+    def write(self, data):
+        self.sent += len(data)
+        return self.stream.write(data)
+
+    def flush(self):
+        return self.stream.flush()
+
+
+class _Quiet(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # A browser that drops a connection it no longer needs is no fault.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
+class Server:
+    def __init__(self, site):
+        self.site = os.path.realpath(site)
+        self.httpd = None
+        self.url = None
+        # File names answered 404, and those answered once released.
+        self.refused = set()
+        self.held = {}
+        # Bytes sent per path, and per answer.
+        self.counts, self.answers = {}, {}
+        self.violations = []
+        # The policy it last sent as a header.
+        self.policy = None
+        self.lock = threading.Lock()
+
+    def _handler(self):
+        server = self
+
+        class Handler(serve.handler_for(self.site)):
+            def send_header(self, name, value):
+                if name == "Content-Security-Policy":
+                    server.policy = value
+                    value += "; report-uri " + REPORTS
+                super().send_header(name, value)
+
+            def answer(self, body):
+                path = self.path.split("?")[0]
+                name = os.path.basename(path)
+                if name in server.refused:
+                    self.send_error(404)
+                    return
+                gate = server.held.get(name)
+                if gate:
+                    gate.wait()
+                before = self.wfile
+                self.wfile = meter = _Meter(before)
+                try:
+                    super().answer(body)
+                finally:
+                    self.wfile = before
+                    with server.lock:
+                        server.counts[path] = server.counts.get(path, 0) + meter.sent
+                        server.answers.setdefault(path, []).append(meter.sent)
+
+            def do_POST(self):
+                report = self.rfile.read(int(self.headers.get("Content-Length") or 0))
+                if self.path.startswith(REPORTS):
+                    try:
+                        body = json.loads(report).get("csp-report", {})
+                        found = "%s %s" % (body.get("effective-directive")
+                                           or body.get("violated-directive"),
+                                           body.get("blocked-uri"))
+                    except ValueError:
+                        found = report.decode("utf-8", "replace")
+                    with server.lock:
+                        server.violations.append(found)
+                self.send_response(204)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+        return Handler
+
+    def start(self):
+        """Serves (again, after stop()); returns the site's address."""
+        if not self.httpd:
+            self.httpd = _Quiet(("127.0.0.1", 0), self._handler())
+            threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+            self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
+        return self.url
+
+    def hold(self, name):
+        """Answers the file only once release() is called."""
+        self.held[name] = threading.Event()
+
+    def release(self):
+        for gate in self.held.values():
+            gate.set()
+        self.held = {}
+
+    def take(self):
+        """The bytes sent since the last take(): per path and per answer."""
+        with self.lock:
+            taken = dict(self.counts), {k: list(v) for k, v in self.answers.items()}
+            self.counts.clear()
+            self.answers.clear()
+        return taken
+
+    def reset(self):
+        self.refused.clear()
+        self.release()
+        with self.lock:
+            self.violations.clear()
+
+    def stop(self):
+        self.release()
+        if self.httpd:
+            self.httpd.shutdown()
+            self.httpd.server_close()
+            self.httpd = None

@@ -1,0 +1,169 @@
+"""The page before its module is ready, in one engine: the window's first
+look is shown while the server holds Koerper.wasm back.
+
+- EarlyInput: what is typed and clicked in the first look ends as if it
+  were done once the program is ready, nothing lost, reordered or handled
+  twice;
+- FirstLook: every control of the first look has the live window's
+  rectangle and text, and so has each element inside it.
+
+    test_first_look.py --site build/web/site --artifacts DIR
+                       [--engine chromium|firefox|webkit] [EarlyInput|FirstLook]
+"""
+
+import argparse
+import os
+import sys
+import unittest
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import web_driver  # noqa: E402  (first: it puts tests/e2e on the path)
+import engines  # noqa: E402
+import harness  # noqa: E402
+from engines.server import Server  # noqa: E402
+
+SITE = ARTIFACTS = ENGINE = None
+
+# Everything the user can see change: the fields, the captions the commands
+# write, where the focus is and what of its text is selected.
+STATE = """
+var ids = ['Eingabe1', 'Eingabe2', 'Eingabe3', 'AusgabeFlaeche', 'AusgabeVolumen'];
+var state = {};
+ids.forEach(function (id) { state[id] = document.getElementById(id).value; });
+['Label1', 'Label2', 'Label3', 'PanelEingabe'].forEach(function (id) {
+  state[id] = document.getElementById(id).textContent;
+});
+var focus = document.activeElement;
+state.focus = focus ? focus.id : null;
+if (focus && focus.tagName === 'INPUT')
+  state.selection = [focus.selectionStart, focus.selectionEnd];
+state.box = !!document.querySelector('dialog[open]');
+return state;
+"""
+
+# Each control's rectangle from the window's corner and its text, and the
+# same of each element inside it.
+LOOK = """
+var form = document.getElementById('Form1');
+var corner = form.getBoundingClientRect();
+function place(e) {
+  var r = e.getBoundingClientRect();
+  return [r.left - corner.left, r.top - corner.top, r.width, r.height];
+}
+var look = {Form1: place(form)};
+Array.from(form.children, function (control) {
+  look[control.id] = {rect: place(control),
+                      text: control.tagName === 'INPUT' ? control.value : control.textContent,
+                      inside: Array.from(control.querySelectorAll('*'), function (e) {
+                        return [e.tagName, place(e), e.textContent];
+                      })};
+});
+return look;
+"""
+
+SHOWN = ("var f = document.getElementById('Form1');"
+         " return !!f && !f.hidden && !!document.activeElement"
+         " && document.activeElement.id === 'BitBtnPyramide'")
+
+
+def tab(count=1):
+    return [("press", "Tab")] * count
+
+
+def with_key(modifier, key):
+    return [("down", modifier), ("press", key), ("up", modifier)]
+
+
+# Tab through the buttons into the first field, type and correct, a click on
+# Zylinder, an accelerator, typing into the field the command focused, and a
+# click into a field.
+SEQUENCE = [*tab(3), ("text", "12"), *tab(), ("text", "5"), ("press", "BackSpace"),
+            ("text", "7"), ("click", "BitBtnZylinder", 1), ("text", "3"), *with_key("alt", "k"),
+            ("text", "4"), *tab(), ("text", "9"), ("click", "Eingabe2", 1), ("text", "x"),
+            *with_key("shift", "Tab"), ("press", "BackSpace"), ("text", "8"),
+            *with_key("alt", "w")]
+
+
+class PageBeforeReady(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.engine = engines.create(ENGINE, ARTIFACTS)
+        cls.addClassCleanup(cls.engine.close)
+        cls.engine.open()
+
+    def wait(self, session, code, what):
+        if not harness.wait_until(lambda: session.script(code), harness.TIMEOUT):
+            raise AssertionError("timed out waiting for " + what)
+
+    def page(self, held, during, after):
+        """The page with the module held back or not: during(session) once
+        the first look is shown (or the program ready), after(session) once
+        the program is ready; both readings."""
+        server = Server(SITE)
+        if held:
+            server.hold("Koerper.wasm")
+        session = None
+        try:
+            url = server.start()
+            session = self.engine.session("de_DE.UTF-8")
+            session.get(url)
+            if held:
+                self.wait(session, SHOWN, "the window's first look")
+            else:
+                web_driver.wait_for_page(session)
+            early = during(session)
+            if held:
+                self.assertIsNone(session.script(web_driver.STATE),
+                                  "the module was ready before the first look was read")
+                server.release()
+                web_driver.wait_for_page(session)
+            return early, after(session)
+        finally:
+            if session:
+                session.quit()
+            server.stop()
+
+
+class EarlyInput(PageBeforeReady):
+    def test_input_before_ready_ends_as_after(self):
+        def state(session):
+            return session.script(STATE)
+        _, after = self.page(False, lambda session: session.perform(SEQUENCE), state)
+        _, early = self.page(True, lambda session: session.perform(SEQUENCE), state)
+        # The sequence did something: both results computed (Kegel, then
+        # Würfel with its 8 mm edge) and typed texts.
+        self.assertNotEqual(after["AusgabeFlaeche"], "")
+        self.assertEqual(early, after)
+
+
+class FirstLook(PageBeforeReady):
+    def test_every_control_has_the_live_windows_place_and_text(self):
+        def look(session):
+            return session.script(LOOK)
+
+        def shot(session):
+            session.screenshot(os.path.join(ARTIFACTS, "first-look-%s.png" % ENGINE))
+            return look(session)
+        first, live = self.page(True, shot, look)
+        self.assertEqual(len(first), 21, first)
+        self.maxDiff = None
+        self.assertEqual(first, live)
+
+
+def main():
+    global SITE, ARTIFACTS, ENGINE
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--engine", choices=engines.ENGINES, default="chromium")
+    args, rest = parser.parse_known_args()
+    SITE, ARTIFACTS, ENGINE = args.site, args.artifacts, args.engine
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
