@@ -46,28 +46,45 @@ if [ -z "$work" ]; then
 fi
 second=$work/zweiter-Ordner/Koerper
 echo "reproducible: second clone in $second ($(stat -f -c %T "$work"); this one: $kind_here)"
+# A failed build or a difference keeps the second clone to look into;
+# otherwise it goes, a tmpfs mounted for it unmounted first (what is on it
+# goes with it).
 keep=0
 cleanup() {
   [ $keep -eq 1 ] && return
+  if [ -n "$mounted" ]; then
+    # A process still holding a file there lets it go only lazily.
+    umount "$mounted" 2>/dev/null || umount --lazy "$mounted" ||
+      { echo "reproducible: could not unmount $mounted" >&2; return 1; }
+  fi
   rm -rf "$work"
-  if [ -n "$mounted" ]; then umount "$mounted" && rmdir "$mounted"; fi
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 git clone -q --no-hardlinks "$here" "$second"
 git -C "$second" checkout -q --detach "$(git rev-parse HEAD)"
 
-# Configure, build and pack one preset in one checkout, as the README says.
-# In this checkout a preset the test command has built already is only
-# brought up to date; the second clone builds everything afresh.
+# Configure, build and pack one preset in one checkout, as the README says,
+# under the umask and time zone given (else this shell's). In this checkout
+# a preset the test command has built already is only brought up to date;
+# the second clone builds everything afresh.
 package() {
-  local tree=$1 preset=$2
-  local log=$work/$preset-$3.log
-  if ! (cd "$tree" && cmake --preset "$preset" && cmake --build --preset "$preset" &&
+  local tree=$1 preset=$2 label=$3 mask=${4:-$(umask)} zone=${5-${TZ-}}
+  local log=$work/$preset-$label.log
+  if ! (cd "$tree" && umask "$mask" && if [ -n "$zone" ]; then export TZ=$zone; fi &&
+        cmake --preset "$preset" && cmake --build --preset "$preset" &&
         if [ -f "build/$preset/CPackConfig.cmake" ]; then cd "build/$preset" && cpack; fi
        ) >"$log" 2>&1; then
     tail -n 30 "$log" >&2
     echo "reproducible: building $preset in $tree failed (log above)" >&2
-    keep=1
+    if [ "$tree" != "$here" ]; then
+      keep=1
+      echo "reproducible: the second clone is kept in $second, the whole log in $log" >&2
+      if [ -n "$mounted" ]; then
+        echo "reproducible: on a tmpfs mounted for it: umount $mounted when done" >&2
+      fi
+    fi
     exit 1
   fi
 }
@@ -96,9 +113,14 @@ show_difference() {
     diff <(msiinfo suminfo "$a") <(msiinfo suminfo "$b") | sed 's/^/    /' || true
     echo "  tables and streams (msidump):"
     rm -rf "$dump" && mkdir -p "$dump/a" "$dump/b"
-    msidump -t -s -d "$dump/a" "$a" >/dev/null
-    msidump -t -s -d "$dump/b" "$b" >/dev/null
-    (cd "$dump" && diff -r a b | head -n 40 | sed 's/^/    /') || true
+    # A file msidump cannot read is still compared below, and so are the
+    # files after it.
+    if msidump -t -s -d "$dump/a" "$a" >/dev/null 2>&1 &&
+       msidump -t -s -d "$dump/b" "$b" >/dev/null 2>&1; then
+      (cd "$dump" && diff -r a b | head -n 40 | sed 's/^/    /') || true
+    else
+      echo "    msidump could not read them"
+    fi
   fi
   if command -v diffoscope >/dev/null; then
     timeout 600 diffoscope --no-progress --text - "$a" "$b" | head -n 80 || true
@@ -120,7 +142,7 @@ sleep 1
 if [ "$(umask)" = 0077 ]; then other=0022; else other=0077; fi
 start=$SECONDS
 for preset in "${presets[@]}"; do
-  (umask $other && TZ=KOE-14 package "$second" "$preset" second)
+  package "$second" "$preset" second $other KOE-14
 done
 
 failed=0
@@ -137,24 +159,30 @@ compare() {
     failed=1
   fi
 }
+# One name a line, read from descriptor 3 so that what runs in the loop
+# cannot read the list.
 for preset in "${presets[@]}"; do
   found=0
-  for file in $(artefacts "$here/build/$preset"); do
+  while IFS= read -r -u 3 file; do
     found=1
     compare "build/$preset/$file" "$here/build/$preset/$file" "$second/build/$preset/$file"
-    if [[ $file == *.deb ]]; then
-      unpack_program "$here/build/$preset/$file" "$work/$preset-here-Koerper"
-      unpack_program "$second/build/$preset/$file" "$work/$preset-second-Koerper"
-      compare "build/$preset/$file:/usr/bin/Koerper" "$work/$preset-here-Koerper" \
-        "$work/$preset-second-Koerper"
+    if [[ $file == *.deb ]] && [ -f "$second/build/$preset/$file" ]; then
+      if unpack_program "$here/build/$preset/$file" "$work/$preset-here-Koerper" &&
+         unpack_program "$second/build/$preset/$file" "$work/$preset-second-Koerper"; then
+        compare "build/$preset/$file:/usr/bin/Koerper" "$work/$preset-here-Koerper" \
+          "$work/$preset-second-Koerper"
+      else
+        echo "DIFFERENT  build/$preset/$file: the program could not be unpacked from both" >&2
+        failed=1
+      fi
     fi
-  done
+  done 3< <(artefacts "$here/build/$preset")
   # A file only the second build made differs as much.
-  for file in $(LC_ALL=C comm -13 <(artefacts "$here/build/$preset" | LC_ALL=C sort) \
-                                  <(artefacts "$second/build/$preset" | LC_ALL=C sort)); do
+  while IFS= read -r -u 3 file; do
     echo "EXTRA      build/$preset/$file: only the second build made it" >&2
     failed=1
-  done
+  done 3< <(LC_ALL=C comm -13 <(artefacts "$here/build/$preset" | LC_ALL=C sort) \
+                              <(artefacts "$second/build/$preset" | LC_ALL=C sort))
   if [ $found -eq 0 ]; then
     echo "reproducible: the $preset preset made nothing to compare" >&2
     failed=1

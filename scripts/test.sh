@@ -93,9 +93,12 @@ scripts/reproducible.sh
 begin_stage "fuzzing, package check and lintian"
 fuzz_log=build/fuzz-run.log
 mkdir -p build
-# In a process group of its own, so that a failure here ends all of it.
-setsid scripts/fuzz.sh "${KOERPER_FUZZ_SECONDS:-60}" >"$fuzz_log" 2>&1 &
+# In a process group of its own, so that a failure here ends all of it: a
+# job under job control is one, its id the job's process id.
+set -m
+scripts/fuzz.sh "${KOERPER_FUZZ_SECONDS:-60}" </dev/null >"$fuzz_log" 2>&1 &
 fuzz=$!
+set +m
 if [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null; then
   scripts/package-check.sh build/ci
 else

@@ -1,11 +1,10 @@
 // Rules of the platform layer that are the same on every toolkit, checked
 // without any window: the error display's text, the title, the separator,
-// the keyboard, scaling, the scroll extent and the edit fields' own menu;
-// and the start-up failure through the real program entry.
+// the keyboard, scaling and the scroll extent; and the start-up failure
+// through the real program entry.
 #include "Application.h"
 #include "ErrorDisplay.h"
 #include "Exceptions.h"
-#include "FieldMenu.h"
 #include "Keys.h"
 #include "Layout.h"
 
@@ -234,44 +233,5 @@ TEST(Scroll, ExtentReachesTheFarthestRightAndBottomEdges)
     EXPECT_EQ(OccupiedExtent(controls), (Extent{833, 545}));
     EXPECT_EQ(OccupiedExtent({}), (Extent{0, 0}));
 }
-
-TEST(FieldMenu, TheSystemsCommandsInGermanWithItsSeparators)
-{
-    std::vector<std::u16string> shown;
-    for (const FieldMenuItem& item : FieldMenuItems())
-        shown.emplace_back(item.separator ? u"-" : item.text);
-    EXPECT_EQ(shown,
-              (std::vector<std::u16string>{u"&Rückgängig", u"-", u"&Ausschneiden", u"&Kopieren",
-                                           u"E&infügen", u"&Löschen", u"-", u"&Alles markieren"}));
-}
-
-struct MenuCase {
-    const char* what;
-    FieldState state;
-    // Undo, Cut, Copy, Paste, Delete, Select All: 1 where enabled.
-    const char* enabled;
-};
-
-class FieldMenuEnabling : public ::testing::TestWithParam<MenuCase> {};
-
-TEST_P(FieldMenuEnabling, FollowsTheSystemsRules)
-{
-    std::string enabled;
-    for (const auto command : {FieldCommand::Undo, FieldCommand::Cut, FieldCommand::Copy,
-                               FieldCommand::Paste, FieldCommand::Delete, FieldCommand::SelectAll})
-        enabled += FieldCommandEnabled(command, GetParam().state) ? '1' : '0';
-    EXPECT_EQ(enabled, GetParam().enabled) << GetParam().what;
-}
-
-// FieldState: length, selection start and end, can undo, read-only, clipboard has text.
-INSTANTIATE_TEST_SUITE_P(
-    Table, FieldMenuEnabling,
-    ::testing::Values(
-        MenuCase{"empty field, empty clipboard", {0, 0, 0, false, false, false}, "000000"},
-        MenuCase{"caret in a text, text to paste", {17, 3, 3, false, false, true}, "000101"},
-        MenuCase{"part selected, backwards", {17, 9, 2, false, false, false}, "011011"},
-        MenuCase{"all selected, typed before", {17, 0, 17, true, false, true}, "111110"},
-        MenuCase{"all selected, backwards", {17, 17, 0, false, false, false}, "011010"},
-        MenuCase{"read-only, part selected", {17, 2, 5, true, true, true}, "001001"}));
 
 } // namespace

@@ -17,7 +17,6 @@
 'use strict';
 
 var firstLookFs = require('fs');
-var markupZlib = require('zlib');
 var firstLookMetrics =
   JSON.parse(firstLookFs.readFileSync(process.env.KOERPER_FIRST_LOOK_METRICS, 'utf8'));
 
@@ -172,44 +171,17 @@ function firstLookDeclarations(style) {
   }).join(' ');
 }
 
-// The pictures side by side in one PNG, each at its place in the strip.
-function markupPng(images) {
+// The pictures side by side in one PNG (Png.js), each at its place in the strip.
+function firstLookPng(images) {
   var width = 18 * images.length;
-  var rows = [];
+  var strip = Buffer.alloc(width * 18 * 4);
   for (var y = 0; y < 18; ++y) {
-    var row = Buffer.alloc(1 + width * 4);
     images.forEach(function (image, n) {
       Buffer.from(image.data.buffer, image.data.byteOffset + y * 18 * 4, 18 * 4)
-        .copy(row, 1 + n * 18 * 4);
+        .copy(strip, (y * width + n * 18) * 4);
     });
-    rows.push(row);
   }
-  function crc(bytes) {
-    var c = ~0;
-    for (var i = 0; i < bytes.length; ++i) {
-      c ^= bytes[i];
-      for (var k = 0; k < 8; ++k)
-        c = c & 1 ? (c >>> 1) ^ 0xEDB88320 : c >>> 1;
-    }
-    return ~c >>> 0;
-  }
-  function chunk(type, data) {
-    var head = Buffer.alloc(8);
-    head.writeUInt32BE(data.length, 0);
-    head.write(type, 4, 'latin1');
-    var tail = Buffer.alloc(4);
-    tail.writeUInt32BE(crc(Buffer.concat([head.subarray(4), data])), 0);
-    return Buffer.concat([head, data, tail]);
-  }
-  var header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(18, 4);
-  header[8] = 8; // bits per sample
-  header[9] = 6; // RGBA
-  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A]),
-                        chunk('IHDR', header),
-                        chunk('IDAT', markupZlib.deflateSync(Buffer.concat(rows), { level: 9 })),
-                        chunk('IEND', Buffer.alloc(0))]);
+  return pngEncode(width, 18, strip);
 }
 
 function firstLookWrite(form) {
@@ -254,7 +226,7 @@ function firstLookWrite(form) {
     throw new Error('the page has no place for Form1');
   firstLookFs.writeFileSync(site + '/index.html', page.replace('<!-- Form1 -->', markup));
   firstLookFs.writeFileSync(site + '/Form1.css', css.join('\n') + '\n');
-  firstLookFs.writeFileSync(site + '/Form1.png', markupPng(pictures));
+  firstLookFs.writeFileSync(site + '/Form1.png', firstLookPng(pictures));
 }
 
 var Koerper = {

@@ -242,7 +242,7 @@ FIELD_MENU = PerBuild(
     linux=["Rückgängig", "Wiederherstellen", "Ausschneiden", "Kopieren", "Einfügen", "Löschen",
            "Alles auswählen"],
     windows=["&Rückgängig", "-", "&Ausschneiden", "&Kopieren", "E&infügen", "&Löschen", "-",
-             "&Alles markieren"])
+             "Alles &markieren"])
 AT_POINTER = {"at field centre": False, "at pointer": True}
 AT_FIELD_CENTRE = {"at field centre": True, "at pointer": False}
 
@@ -649,31 +649,31 @@ CASES = [
     Case("Locale", "the field menu offers what can be done and does it",
          act("empty clipboard"), click("Eingabe1"),
          # Nothing to undo, nothing selected, nothing to paste.
-         key("shift+F10"), see("enabled menu items", ["&Alles markieren"]),
-         act("menu item", "&Alles markieren"), see("open menu", None),
+         key("shift+F10"), see("enabled menu items", ["Alles &markieren"]),
+         act("menu item", "Alles &markieren"), see("open menu", None),
          # All selected: nothing more to select; still nothing to paste.
          key("shift+F10"), see("enabled menu items", ["&Ausschneiden", "&Kopieren", "&Löschen"]),
          key("k"), see("open menu", None), fields(Eingabe1=START_TEXT),
          click("Eingabe2"), key("Menu"),
-         see("enabled menu items", ["E&infügen", "&Alles markieren"]),
-         act("menu item", "&Alles markieren"), see("open menu", None),
+         see("enabled menu items", ["E&infügen", "Alles &markieren"]),
+         act("menu item", "Alles &markieren"), see("open menu", None),
          key("Menu"), see("enabled menu items", ["&Ausschneiden", "&Kopieren", "E&infügen",
                                                  "&Löschen"]),
          key("i"), fields(Eingabe2=START_TEXT, Eingabe1=START_TEXT),
          # Now there is something to undo.
          key("Menu"),
-         see("enabled menu items", ["&Rückgängig", "E&infügen", "&Alles markieren"]),
+         see("enabled menu items", ["&Rückgängig", "E&infügen", "Alles &markieren"]),
          key("r"), fields(Eingabe2="Breite"), see("open menu", None), focus("Eingabe2"),
          builds=("windows",)),
     Case("Locale", "a result field's menu cuts and deletes",
          fill(Eingabe1="2"), key("alt+w"), fields(AusgabeFlaeche="24,0", AusgabeVolumen="8,0"),
          click("AusgabeFlaeche"), see("menu", FIELD_MENU["windows"], "AusgabeFlaeche"),
-         act("menu item", "&Alles markieren"), key("Menu"), act("menu item", "&Ausschneiden"),
+         act("menu item", "Alles &markieren"), key("Menu"), act("menu item", "&Ausschneiden"),
          fields(AusgabeFlaeche=""),
-         click("AusgabeVolumen"), key("Menu"), act("menu item", "&Alles markieren"),
+         click("AusgabeVolumen"), key("Menu"), act("menu item", "Alles &markieren"),
          key("Menu"), see("open menu", FIELD_MENU["windows"]), key("l"), fields(AusgabeVolumen=""),
          # The cube's command wrote "0" into the height field; the cut text replaces it.
-         click("Eingabe3"), key("Menu"), act("menu item", "&Alles markieren"), key("Menu"),
+         click("Eingabe3"), key("Menu"), act("menu item", "Alles &markieren"), key("Menu"),
          see("enabled menu items", ["&Ausschneiden", "&Kopieren", "E&infügen", "&Löschen"]),
          key("i"), fields(Eingabe3="24,0", AusgabeFlaeche="", AusgabeVolumen=""),
          builds=("windows",)),

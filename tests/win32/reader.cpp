@@ -27,6 +27,8 @@
 //                              in that process by the hook library beside
 //                              the reader; null when none is open
 //   emptyclipboard             empties the clipboard
+//   clipboard                  the clipboard's text as a program here would
+//                              paste it; null when it holds none
 //   quit
 #include <windows.h>
 
@@ -227,6 +229,21 @@ std::wstring Wide(const std::string& text)
 std::string Ok(bool ok)
 {
     return ok ? "{\"ok\":true}" : "{\"ok\":false,\"error\":" + std::to_string(GetLastError()) + "}";
+}
+
+std::string ClipboardText()
+{
+    if (!OpenClipboard(nullptr))
+        return "{\"text\":null}";
+    std::string answer = "{\"text\":null}";
+    if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+            answer = "{\"text\":" + Quote(text) + "}";
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return answer;
 }
 
 // Programs started here, by process id, until their end is collected.
@@ -543,6 +560,8 @@ std::string Run(const std::string& line)
         CloseClipboard();
         return Ok(emptied);
     }
+    if (command == "clipboard")
+        return ClipboardText();
     return "{\"error\":" + Quote(Wide(line)) + "}";
 }
 

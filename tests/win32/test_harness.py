@@ -15,7 +15,8 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from wine_harness import SW_SHOWMAXIMIZED, WineSession, wait_until  # noqa: E402
+from wine_harness import SW_SHOWMAXIMIZED, HarnessError, WineSession, wait_until  # noqa: E402
+from xinput import hold_clipboard  # noqa: E402
 
 OPTIONS = argparse.Namespace(exe=None, reader=None, prefix_template=None, artifacts=None)
 
@@ -71,6 +72,33 @@ class HarnessTest(unittest.TestCase):
         self.session.type("Länge 1,5")
         wait_until(lambda: self.field()["text"] == "Länge 1,5", 5)
         self.assertEqual("Länge 1,5", self.field()["text"])
+
+    def paste(self, text, **timeout):
+        """Pastes text into the field once, as the harness does; how many
+        times it clicked into the field."""
+        clicks = []
+
+        def click():
+            clicks.append(1)
+            x, y, w, h = self.program.child(self.form, cls="Edit")["rect"]
+            self.session.click(x + w // 2, y + h // 2)
+        env = dict(self.session.env, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        holder = hold_clipboard(env, text)
+        try:
+            self.session.paste_into(click, lambda: self.field()["text"], text, **timeout)
+        finally:
+            holder.kill()
+            holder.wait()
+            self.assertEqual(1, len(clicks))
+
+    def test_a_paste_arrives_at_once_or_fails_with_what_arrived(self):
+        self.paste("Länge 7,25")
+        self.assertEqual("Länge 7,25", self.field()["text"])
+        # The field takes fewer characters than that: a paste that does
+        # not arrive whole is not made again; it fails, saying what arrived
+        # (after a shorter wait than a paste that may arrive is given).
+        with self.assertRaisesRegex(HarnessError, "of 40000 characters, the same up to"):
+            self.paste("7" * 40000, timeout=15)
 
     def test_message_box_blocks_the_window_until_closed(self):
         button = self.program.child(self.form, cls="Button")

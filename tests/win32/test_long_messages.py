@@ -70,8 +70,8 @@ class LongMessageTest(unittest.TestCase):
         return result.stdout.decode(errors="replace")
 
     def test_shown_and_copied(self):
-        # One session for all: a paste that Wine still serves from what the
-        # program copied before is repeated until the new text is in.
+        # One session for all: each paste waits until Wine serves the new
+        # text, not what the program copied before.
         self.session = WineSession(OPTIONS.reader, OPTIONS.prefix_template)
         self.addCleanup(self.session.stop)
         self.session.start()

@@ -433,7 +433,7 @@ TEST_F(FieldMenuOfAField, SelectAllThenCopyPutsTheTextOnTheClipboard)
     SetWindowTextW(field_, L"Durchmesser/Länge");
     // Undo, -, Cut, Copy, Paste, Delete, -, Select All.
     EXPECT_EQ(States(), "0-0000-1") << "nothing to undo, select or paste";
-    Choose(L"&Alles markieren");
+    Choose(L"Alles &markieren");
     EXPECT_EQ(States(), "0-1101-0") << "all selected, still nothing to paste";
     Choose(L"&Kopieren");
     EXPECT_EQ(Clipboard(), L"Durchmesser/Länge");
@@ -444,13 +444,13 @@ TEST_F(FieldMenuOfAField, PasteUndoAndDeleteAreTheFieldsOwn)
 {
     SetClipboard(L"12,5");
     SetWindowTextW(field_, L"Breite");
-    Choose(L"&Alles markieren");
+    Choose(L"Alles &markieren");
     Choose(L"E&infügen");
     EXPECT_EQ(Text(), L"12,5");
     EXPECT_EQ(States(), "1-0010-1") << "the paste can be undone; the caret is at the end";
     Choose(L"&Rückgängig");
     EXPECT_EQ(Text(), L"Breite");
-    Choose(L"&Alles markieren");
+    Choose(L"Alles &markieren");
     Choose(L"&Löschen");
     EXPECT_EQ(Text(), L"");
     EXPECT_EQ(Clipboard(), L"12,5") << "deleting leaves the clipboard alone";

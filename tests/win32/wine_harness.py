@@ -335,22 +335,21 @@ class WineSession:
     def paste_into(self, click, read, text, timeout=4 * TIMEOUT):
         """Replaces the text of a one-line field by pasting text, which the
         clipboard must hold already: click() puts the caret into the field,
-        read() gives its text. Wine fetches the text from X when the program
-        asks for it, a long one slowly, and a paste it takes before it has
-        seen the clipboard's new owner may give an older text: so the paste
-        is repeated, each time replacing the field's text, until the whole
-        text is in."""
-        end = time.monotonic() + timeout
-        attempt = TIMEOUT / 6
-        while True:
-            click()
-            self.key("End", "shift+Home", "ctrl+v")
-            if wait_until(lambda: read() == text, max(0.0, min(attempt, end - time.monotonic()))):
-                return
-            if time.monotonic() >= end:
-                raise HarnessError("the pasted text did not arrive whole: %d of %d characters"
-                                   % (len(read() or ""), len(text)))
-            attempt *= 2
+        read() gives its text. Wine fetches the text from X when a program
+        asks for it, a long one slowly, and gives an older text until it has
+        seen the clipboard's new owner: so the paste waits until a program
+        in the prefix reads the whole text from the clipboard, and is made
+        once."""
+        held = wait_until(lambda: self.reader.ask("clipboard", timeout)["text"] == text, timeout)
+        if not held:
+            raise HarnessError("the clipboard does not hold the text to paste inside the prefix: "
+                               + describe_text(self.reader.ask("clipboard", timeout)["text"],
+                                               text))
+        click()
+        self.key("End", "shift+Home", "ctrl+v")
+        if not wait_until(lambda: read() == text, timeout):
+            raise HarnessError("the pasted text did not arrive whole: the field holds "
+                               + describe_text(read(), text))
 
     def move(self, x, y):
         self.xdo("mousemove", x, y)
@@ -362,6 +361,18 @@ class WineSession:
     def screenshot(self, path):
         subprocess.run(["import", "-window", "root", path], env=self.env, capture_output=True,
                        timeout=TIMEOUT)
+
+
+def describe_text(got, wanted):
+    """What a text holds beside the one wanted: its length and where the
+    two part."""
+    if got is None:
+        return "no text (%d characters wanted)" % len(wanted)
+    common = 0
+    while common < min(len(got), len(wanted)) and got[common] == wanted[common]:
+        common += 1
+    return "%d of %d characters, the same up to %d: %r instead of %r" % (
+        len(got), len(wanted), common, got[common:common + 20], wanted[common:common + 20])
 
 
 def message_box(window):

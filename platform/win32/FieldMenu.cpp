@@ -12,7 +12,7 @@ constexpr std::array<FieldMenuItem, 8> kItems{{
     {false, FieldCommand::Paste, u"E&infügen"},
     {false, FieldCommand::Delete, u"&Löschen"},
     {true, FieldCommand::SelectAll, u""},
-    {false, FieldCommand::SelectAll, u"&Alles markieren"},
+    {false, FieldCommand::SelectAll, u"Alles &markieren"},
 }};
 
 } // namespace
