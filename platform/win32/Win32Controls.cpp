@@ -43,6 +43,8 @@ int ScreenHeight(int storedHeight)
     return -MulDiv(points, dpi, 72);
 }
 
+win32::SystemParameterQuery systemParameterQuery = &SystemParametersInfoW;
+
 void RegisterPanelClass()
 {
     static const bool registered = [] {
@@ -387,6 +389,26 @@ void Win32Edit::SetFocus(FocusReason)
     SendMessageW(window_, EM_SETSEL, 0, -1);
 }
 
+void win32::SetSystemParameterQuery(SystemParameterQuery query)
+{
+    systemParameterQuery = query ? query : &SystemParametersInfoW;
+}
+
+bool win32::HighContrastOn()
+{
+    HIGHCONTRASTW setting{};
+    setting.cbSize = sizeof setting;
+    return systemParameterQuery(SPI_GETHIGHCONTRAST, sizeof setting, &setting, 0) &&
+           (setting.dwFlags & HCF_HIGHCONTRASTON);
+}
+
+bool win32::ButtonsUseVisualStyle()
+{
+    // Windows turns the visual styles off itself in high contrast; not
+    // every system that runs the program does.
+    return IsThemeActive() && !HighContrastOn();
+}
+
 Win32BitBtn::Win32BitBtn(TControl& control, Win32Form& form, HFONT font, TBitBtnKind kind)
     : Win32Control(control, form, MakeChild(form, 0, L"BUTTON", WS_TABSTOP | BS_OWNERDRAW), font),
       kind_(kind)
@@ -437,7 +459,8 @@ void Win32BitBtn::Draw(const DRAWITEMSTRUCT& item) const
     const bool pressed = item.itemState & ODS_SELECTED;
     const bool focused = item.itemState & ODS_FOCUS;
 
-    if (HTHEME theme = OpenThemeData(window_, L"BUTTON")) {
+    HTHEME theme = win32::ButtonsUseVisualStyle() ? OpenThemeData(window_, L"BUTTON") : nullptr;
+    if (theme) {
         const int state = pressed ? PBS_PRESSED : focused ? PBS_DEFAULTED : PBS_NORMAL;
         if (IsThemeBackgroundPartiallyTransparent(theme, BP_PUSHBUTTON, state))
             DrawThemeParentBackground(window_, dc, &face);

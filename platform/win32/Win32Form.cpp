@@ -289,6 +289,16 @@ LRESULT Win32Form::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             ScrollTo(scrollX_, scrollY_ - notches * 3 * kLineStep);
         return 0;
     }
+    case WM_SETTINGCHANGE:
+        if (wParam != SPI_SETHIGHCONTRAST)
+            break;
+        [[fallthrough]];
+    case WM_THEMECHANGED:
+    case WM_SYSCOLORCHANGE:
+        // High contrast switched, the style or the colours changed: the
+        // buttons choose their face again.
+        RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        break;
     case WM_DPICHANGED:
         // The window keeps its own position and size on every screen.
         return 0;
