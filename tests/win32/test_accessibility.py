@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Koerper.exe as a screen reader hears it under Wine: every control of Form1
 read through Active Accessibility from the test reader in the same prefix
-(AccessibleObjectFromWindow, get_accName/Role/Value/KeyboardShortcut), each
+(AccessibleObjectFromWindow, get_accName/Role/Description/Value/KeyboardShortcut), each
 window asked directly and as the focus moves to it; after a command, the prompt's new name, the results' values and the change
 announcements a WinEvent hook hears.
 
@@ -134,15 +134,21 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertHeard(self.read("Label1"), "Label1", STATIC, "Durchmesser", None, None)
         self.assertHeard(self.read("Eingabe2"), "Eingabe2", TEXT, "Breite", "0", None)
 
+        # Each announcement with what its object said when the hook asked
+        # it, as a reader speaks it.
         def heard():
             events = self.ask("events")["events"]
-            heard.all += [(e["event"], e["hwnd"]) for e in events if e["object"] == OBJID_CLIENT]
+            for e in events:
+                if e["object"] == OBJID_CLIENT and e["heard"]:
+                    said = e["heard"]["value"] if e["event"] == "value" else e["heard"]["name"]
+                    heard.all.append((e["event"], e["hwnd"], said))
             return all(want in heard.all for want in wanted)
         heard.all = []
-        wanted = [("name", self.windows[ID["PanelEingabe"]]),
-                  ("name", self.windows[ID["Label1"]]),
-                  ("value", self.windows[ID["AusgabeFlaeche"]]),
-                  ("value", self.windows[ID["AusgabeVolumen"]])]
+        wanted = [("name", self.windows[ID["PanelEingabe"]],
+                   "Werte zur Berechnung eines Zylinders!"),
+                  ("name", self.windows[ID["Label1"]], "Durchmesser"),
+                  ("value", self.windows[ID["AusgabeFlaeche"]], "471,2"),
+                  ("value", self.windows[ID["AusgabeVolumen"]], "785,4")]
         self.assertTrue(wait_until(heard, TIMEOUT), "heard only %s" % heard.all)
 
 
