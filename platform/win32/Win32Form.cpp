@@ -154,6 +154,16 @@ void Win32Form::SetScrollExtent(const Extent& extent)
     UpdateScrollBars();
 }
 
+void Win32Form::Announce(std::u16string_view text)
+{
+    // Readers speak a changed description of the object that has the
+    // focus; a command run while the focus is elsewhere is not told.
+    const HWND focus = GetFocus();
+    if (focus && GetParent(focus) == window_)
+        if (Win32Control* control = Win32Control::Of(focus))
+            control->Tell(text);
+}
+
 TControl* Win32Form::FocusedControl() const
 {
     HWND focus = GetFocus();

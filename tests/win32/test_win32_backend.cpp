@@ -497,7 +497,10 @@ constexpr ControlDescription kOneButton[] = {
      .TabStop = true,
      .Kind = TBitBtnKind::bkIgnore,
      .OnClick = nullptr,
-     .AccessibleName = nullptr},
+     .AccessibleName = nullptr,
+     .LabelledBy = nullptr,
+     .Description = nullptr,
+     .Announced = false},
 };
 constexpr FormDescription kButtonForm{u"Kontrast",     100, 100, 300, 200,
                                       "MS Sans Serif", -11, 96,  13,  kOneButton};
