@@ -71,7 +71,12 @@ class WebControlPeer : public ControlPeer {
         return {kdom_text_width(fontHeight_, text.data(), text.size()),
                 kdom_line_height(fontHeight_)};
     }
-    void SetAccessibility(const AccessibleFacts& facts) override { facts_ = facts; }
+    void SetAccessibility(const AccessibleFacts& facts) override
+    {
+        facts_ = facts;
+        kdom_set_accessibility(id_, facts.Name.data(), facts.Name.size(), facts.Description.data(),
+                               facts.Description.size(), facts.Shortcut);
+    }
     const AccessibleFacts& Accessibility() const { return facts_; }
 
   protected:
@@ -197,6 +202,11 @@ void WebFormPeer::Show()
         if (!FocusedControl())
             form_.FirstShown();
     }
+}
+
+void WebFormPeer::Announce(std::u16string_view text)
+{
+    kdom_announce(text.data(), text.size());
 }
 
 void WebFormPeer::Close()
