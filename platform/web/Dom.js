@@ -118,6 +118,8 @@ mergeInto(LibraryManager.library, {
     if (!drawn)
       element = document.createElement(tags[kind]);
     element.kdomDrawn = drawn;
+    // What screen readers have been told of it (kdom_set_accessibility).
+    element.kdomTold = {};
     element.id = name;
     element.className = ['label', 'panel', 'edit', 'button'][kind];
     element.style.font = kdom.font(fontHeight);
@@ -160,7 +162,7 @@ mergeInto(LibraryManager.library, {
   kdom_set_accessibility: function (id, namePtr, nameLength, descriptionPtr, descriptionLength,
                                     shortcut) {
     var element = kdom.controls[id];
-    var told = element.kdomTold || (element.kdomTold = {});
+    var told = element.kdomTold;
     function put(attribute, value) {
       if (value === (told[attribute] || ''))
         return;
