@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Koerper.exe as a screen reader hears it under Wine: every control of Form1
 read through Active Accessibility from the test reader in the same prefix
-(AccessibleObjectFromWindow, get_accName/Role/Description/Value/KeyboardShortcut), each
-window asked directly and as the focus moves to it; after a command, the prompt's new name, the results' values and the change
-announcements a WinEvent hook hears.
+(AccessibleObjectFromWindow, get_accName/Role/Description/Value/
+KeyboardShortcut), each window asked directly and as the focus moves to it;
+after a command, the new names, the results' values and the sentence told
+on the focused field, and the change announcements a WinEvent hook hears
+with what each announced object says at that moment.
 
 Usage: test_accessibility.py --exe KOERPER.EXE --reader READER.EXE
                              [--prefix-template DIR]
@@ -174,7 +176,7 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertEqual(sum(1 for e in heard.all
                              if e[:2] == ("name", self.windows[ID["PanelEingabe"]])), 1)
         self.session.key("Tab")
-        self.assertTrue(wait_until(lambda: self.program.focus()[1]["id"] == ID["Eingabe3"],
+        self.assertTrue(wait_until(lambda: (self.program.focus()[1] or {}).get("id") == ID["Eingabe3"],
                                    TIMEOUT))
         self.assertHeard(self.read("Eingabe1"), "Eingabe1", TEXT, "Durchmesser", "10", None)
 
