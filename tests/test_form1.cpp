@@ -699,6 +699,114 @@ class Form1Test : public QObject {
         QCOMPARE(fpmode::CurrentControlWord(), fpmode::kLoadedControlWord);
     }
 
+    // --- what screen readers are told ---------------------------------------
+
+    // Name, description, shortcut letter and label of every control that has
+    // one, as the window stands.
+    QString told() const
+    {
+        QStringList lines;
+        for (const char* name : {"Panel1", "BitBtnPyramide", "BitBtnZylinder", "BitBtnKegel",
+                                 "Eingabe1", "Eingabe3", "Eingabe2", "AusgabeFlaeche",
+                                 "AusgabeVolumen", "BitBtnRechne", "PanelEingabe", "BitBtnNeu"}) {
+            const AccessibleFacts facts = form->AccessibilityOf(*form->FindControl(name));
+            QString line = QString::fromLatin1(name) + ": " + Q(facts.Name);
+            if (!facts.Description.empty())
+                line += " (" + Q(facts.Description) + ")";
+            if (facts.Shortcut)
+                line += " Alt+" + QString(QChar(facts.Shortcut));
+            if (facts.LabelledBy)
+                line += " <" + QString::fromStdString(facts.LabelledBy->Name());
+            lines << line;
+        }
+        return lines.join('\n');
+    }
+
+    void namesFollowTheLabels()
+    {
+        QCOMPARE(told(),
+                 QString::fromUtf8(R"(Panel1: Berechnung von Oberflächen und Volumen von Körpern
+BitBtnPyramide: Würfel Alt+W
+BitBtnZylinder: Zylinder Alt+Z
+BitBtnKegel: Kegel Alt+K
+Eingabe1: Durchmesser/Länge <Label1
+Eingabe3: Höhe <Label3
+Eingabe2: Breite <Label2
+AusgabeFlaeche: Oberfläche (zeigt ein Ergebnis) <Label4
+AusgabeVolumen: Volumen (zeigt ein Ergebnis) <Label5
+BitBtnRechne: Schließen Alt+S
+PanelEingabe: Bitte Werte eingeben!
+BitBtnNeu: Wiederholen)"));
+        // Each label names its field back.
+        QCOMPARE(form->AccessibilityOf(*form->Label2).LabelFor, form->Eingabe2);
+        QCOMPARE(form->AccessibilityOf(*form->Label6).LabelFor, nullptr);
+
+        ButtonOf(form->BitBtnPyramide)->click();
+        const QString cube = told();
+        QVERIFY2(cube.contains(QString::fromUtf8("Eingabe1: Länge <")), qPrintable(cube));
+        QVERIFY2(cube.contains(QString::fromUtf8("Eingabe3: nicht benötigt <")), qPrintable(cube));
+        QVERIFY2(cube.contains(QString::fromUtf8("Eingabe2: nicht benötigt <")), qPrintable(cube));
+        QVERIFY2(
+            cube.contains(QString::fromUtf8("PanelEingabe: Werte zur Berechnung eines Würfels!")),
+            qPrintable(cube));
+
+        ButtonOf(form->BitBtnNeu)->click();
+        const QString reset = told();
+        QVERIFY2(reset.contains(QString::fromUtf8("Eingabe1: Durchmesser/Länge <")),
+                 qPrintable(reset));
+        QVERIFY2(reset.contains(QString::fromUtf8("Eingabe3: Höhe <")), qPrintable(reset));
+        QVERIFY2(reset.contains(QString::fromUtf8("Eingabe2: Breite <")), qPrintable(reset));
+    }
+
+    void theNativeSideIsToldEachChangeOnce()
+    {
+        QWidget* field = WidgetOf(form->Eingabe2);
+        QCOMPARE(field->accessibleName(), QStringLiteral("Breite"));
+        form->Label2->SetCaption(u"nicht benötigt");
+        QCOMPARE(field->accessibleName(), QString::fromUtf8("nicht benötigt"));
+        QCOMPARE(WidgetOf(form->AusgabeFlaeche)->accessibleDescription(),
+                 QStringLiteral("zeigt ein Ergebnis"));
+        // A button whose caption takes a letter no earlier button has gets it
+        // as its shortcut, and the one that had it before loses it.
+        form->BitBtnNeu->SetCaption(u"&Neu");
+        QCOMPARE(form->AccessibilityOf(*form->BitBtnNeu).Shortcut, u'N');
+        form->BitBtnPyramide->SetCaption(u"W&ürfel");
+        QCOMPARE(form->AccessibilityOf(*form->BitBtnPyramide).Shortcut, u'ü');
+    }
+
+    void announcementsTellThePromptAndBothResults_data()
+    {
+        QTest::addColumn<QString>("solid");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QString>("announced");
+        auto row = [](const char* tag, const char* s, const char* a, const char* h, const char* t) {
+            QTest::newRow(tag) << QString(s) << QString(a) << QString(h) << QString::fromUtf8(t);
+        };
+        row("cylinder", "Z", "12,5", "2,4",
+            "Werte zur Berechnung eines Zylinders! Oberfläche 339,7. Volumen 294,5.");
+        row("cone", "K", "10", "10",
+            "Werte zur Berechnung eines Kegels! Oberfläche 254,2. Volumen 261,8.");
+        row("cube", "W", "2", "",
+            "Werte zur Berechnung eines Würfels! Oberfläche 24,0. Volumen 8,0.");
+    }
+
+    void announcementsTellThePromptAndBothResults()
+    {
+        QFETCH(QString, solid);
+        QFETCH(QString, first);
+        QFETCH(QString, height);
+        QFETCH(QString, announced);
+        form->Eingabe1->SetText(U(first));
+        form->Eingabe3->SetText(U(height));
+        key(solid.front().unicode(), Qt::AltModifier);
+        QVERIFY2(errors.empty(), qPrintable(lastError()));
+        QCOMPARE(Q(form->Announcement()), announced);
+
+        ButtonOf(form->BitBtnNeu)->click();
+        QCOMPARE(Q(form->Announcement()), QStringLiteral("Werte eingeben."));
+    }
+
     void theOutputFieldsAcceptTyping()
     {
         EditOf(form->AusgabeFlaeche)->setFocus();

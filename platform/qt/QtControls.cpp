@@ -52,7 +52,6 @@ void QtPanel::SetText(std::u16string_view text)
 {
     caption_ = text;
     drawn_ = ToQString(StripAccelerator(text));
-    setAccessibleName(drawn_);
     update();
 }
 

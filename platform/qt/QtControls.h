@@ -45,6 +45,16 @@ template <class Widget> class QtPeer : public Widget, public ControlPeer {
         const QFontMetrics metrics(this->font());
         return {metrics.horizontalAdvance(ToQString(text)), metrics.height()};
     }
+    void SetAccessibility(const AccessibleFacts& facts) override
+    {
+        facts_ = facts;
+        this->setAccessibleName(ToQString(facts.Name));
+        this->setAccessibleDescription(ToQString(facts.Description));
+    }
+    const AccessibleFacts& Accessibility() const { return facts_; }
+
+  private:
+    AccessibleFacts facts_;
 };
 
 class QtLabel : public QtPeer<QLabel> {

@@ -146,8 +146,6 @@ QtFormWindow::CreateControl(TControl& control, const ControlDescription& d, cons
         break;
     }
     widget->setObjectName(QString::fromLatin1(d.Name));
-    if (d.AccessibleName)
-        widget->setAccessibleName(QString::fromUtf16(d.AccessibleName));
     if (d.FontHeight != 0)
         widget->setFont(DescriptionFont(font, screenDpi_, designedDpi_));
     return std::unique_ptr<ControlPeer>(peer);
@@ -227,4 +225,16 @@ void QtFormWindow::FitOuterSize()
     outerSizeFitted_ = true;
     resize(outerSize_.width() - margins.left() - margins.right(),
            outerSize_.height() - margins.top() - margins.bottom());
+}
+
+void QtFormWindow::Announce(std::u16string_view text)
+{
+    // Orca speaks a changed description of the object that has the focus;
+    // the description goes back at once, which it does not speak.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this)
+        return;
+    const QString kept = focus->accessibleDescription();
+    focus->setAccessibleDescription(ToQString(text));
+    focus->setAccessibleDescription(kept);
 }

@@ -22,6 +22,7 @@ class QtFormWindow : public QWidget, public FormPeer {
     TControl* FocusedControl() const override;
     void Show() override { show(); }
     void Close() override { close(); }
+    void Announce(std::u16string_view text) override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

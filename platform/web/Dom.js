@@ -127,6 +127,8 @@ mergeInto(LibraryManager.library, {
     if (!firstLook)
       element = document.createElement(tags[kind]);
     element.kdomFirstLook = firstLook;
+    // What screen readers have been told of it (kdom_set_accessibility).
+    element.kdomTold = {};
     element.id = name;
     element.className = ['label', 'panel', 'edit', 'button'][kind];
     element.style.font = kdom.font(fontHeight);
@@ -161,6 +163,46 @@ mergeInto(LibraryManager.library, {
     kdom.controls[id] = element;
     if (element.parentNode !== kdom.form)
       kdom.form.appendChild(element);
+  },
+
+  // Only what changed is written: the first look carries the same from the
+  // build, where attributes are only ever set.
+  kdom_set_accessibility__deps: ['$kdom'],
+  kdom_set_accessibility: function (id, namePtr, nameLength, descriptionPtr, descriptionLength,
+                                    shortcut) {
+    var element = kdom.controls[id];
+    var told = element.kdomTold;
+    function put(attribute, value) {
+      if (value === (told[attribute] || ''))
+        return;
+      if (value)
+        element.setAttribute(attribute, value);
+      else
+        element.removeAttribute(attribute);
+      told[attribute] = value;
+    }
+    // A field is named by its label's caption as it stands; the others by
+    // their own text.
+    if (element.tagName === 'INPUT')
+      put('aria-label', kdom.text(namePtr, nameLength));
+    put('aria-description', kdom.text(descriptionPtr, descriptionLength));
+    put('aria-keyshortcuts', shortcut ? 'Alt+' + String.fromCharCode(shortcut).toUpperCase() : '');
+  },
+
+  // The page's polite live region (index.html), made here if the page has
+  // none. A new text node each time: the same sentence after a second
+  // command is spoken again.
+  kdom_announce__deps: ['$kdom'],
+  kdom_announce: function (ptr, length) {
+    var region = document.getElementById('announcement');
+    if (!region) {
+      region = document.createElement('div');
+      region.id = 'announcement';
+      region.className = 'unseen';
+      region.setAttribute('role', 'status');
+      document.body.appendChild(region);
+    }
+    region.replaceChildren(document.createTextNode(kdom.text(ptr, length)));
   },
 
   kdom_set_glyph__deps: ['$kdom'],

@@ -17,6 +17,13 @@ void kdom_create_form(const char16_t* caption, std::size_t length);
 // A control of the form, `id` its index; `name` its accessible name or null.
 void kdom_create_control(int id, int kind, const char* objectName, const char16_t* name,
                          std::size_t nameLength, int fontHeight);
+// What screen readers are told of a control: a field's name, a description
+// (empty: none) and the letter that presses a button with Alt (0: none).
+void kdom_set_accessibility(int id, const char16_t* name, std::size_t nameLength,
+                            const char16_t* description, std::size_t descriptionLength,
+                            int shortcut);
+// Spoken once and politely by screen readers; the focus stays where it is.
+void kdom_announce(const char16_t* text, std::size_t length);
 // The 18 x 18 picture of a button, RGBA row by row.
 void kdom_set_glyph(int id, const std::uint8_t* rgba);
 // Whether the control comes from the page's first look, where a button

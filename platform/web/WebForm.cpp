@@ -71,6 +71,13 @@ class WebControlPeer : public ControlPeer {
         return {kdom_text_width(fontHeight_, text.data(), text.size()),
                 kdom_line_height(fontHeight_)};
     }
+    void SetAccessibility(const AccessibleFacts& facts) override
+    {
+        facts_ = facts;
+        kdom_set_accessibility(id_, facts.Name.data(), facts.Name.size(), facts.Description.data(),
+                               facts.Description.size(), facts.Shortcut);
+    }
+    const AccessibleFacts& Accessibility() const { return facts_; }
 
   protected:
     int id_;
@@ -78,6 +85,7 @@ class WebControlPeer : public ControlPeer {
   private:
     int fontHeight_;
     std::u16string text_;
+    AccessibleFacts facts_;
     Rect bounds_;
 };
 
@@ -194,6 +202,11 @@ void WebFormPeer::Show()
         if (!FocusedControl())
             form_.FirstShown();
     }
+}
+
+void WebFormPeer::Announce(std::u16string_view text)
+{
+    kdom_announce(text.data(), text.size());
 }
 
 void WebFormPeer::Close()

@@ -151,8 +151,21 @@ class ControlAccessible final : public IAccessible {
             const std::u16string keys = control->AccessibleShortcut();
             if (!keys.empty())
                 return Answer(keys, shortcut);
+            if (!shortcut)
+                return E_INVALIDARG;
+            *shortcut = nullptr;
+            return S_FALSE;
         }
         return standard_->get_accKeyboardShortcut(child, shortcut);
+    }
+    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override
+    {
+        if (auto* control = Control(child)) {
+            const std::u16string text = control->AccessibleDescription();
+            if (!text.empty())
+                return Answer(text, description);
+        }
+        return standard_->get_accDescription(child, description);
     }
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override
     {
@@ -182,10 +195,7 @@ class ControlAccessible final : public IAccessible {
     {
         return standard_->get_accChild(child, dispatch);
     }
-    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override
-    {
-        return standard_->get_accDescription(child, description);
-    }
+
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override
     {
         return standard_->get_accState(child, state);
@@ -280,7 +290,17 @@ void win32::AnnounceNameChange(HWND window)
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window, OBJID_CLIENT, CHILDID_SELF);
 }
 
+void win32::AnnounceDescriptionChange(HWND window)
+{
+    NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, window, OBJID_CLIENT, CHILDID_SELF);
+}
+
 void win32::AnnounceValueChange(HWND window)
 {
     NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, window, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void win32::AnnounceShortcutChange(HWND window)
+{
+    NotifyWinEvent(EVENT_OBJECT_ACCELERATORCHANGE, window, OBJID_CLIENT, CHILDID_SELF);
 }

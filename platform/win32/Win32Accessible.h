@@ -16,6 +16,9 @@ struct AccessibleAnswers {
     virtual std::u16string AccessibleName() const = 0;
     // Empty where the standard object's answer stands.
     virtual std::u16string AccessibleValue() const { return {}; }
+    virtual std::u16string AccessibleDescription() const { return {}; }
+    // Empty where no key reaches the control: the standard object would
+    // take the "&" of its window text for one.
     virtual std::u16string AccessibleShortcut() const { return {}; }
     // A push button's default action; false where there is none.
     virtual bool DoDefaultAction() { return false; }
@@ -28,8 +31,11 @@ struct AccessibleAnswers {
 LRESULT AnswerGetObject(HWND window, WPARAM flags, LPARAM object,
                         AccessibleAnswers* (*find)(HWND window));
 
-// Tells listening readers that the client object's name or value changed.
+// Tells listening readers that the client object's name, description,
+// value or shortcut changed.
 void AnnounceNameChange(HWND window);
+void AnnounceDescriptionChange(HWND window);
 void AnnounceValueChange(HWND window);
+void AnnounceShortcutChange(HWND window);
 
 } // namespace win32

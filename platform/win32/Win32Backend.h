@@ -38,6 +38,16 @@ void SetLocaleQuery(LocaleQuery query);
 // settings and on the taskbar's re-creation.
 void SettingsChanged();
 
+// Whether the buttons are drawn with the visual style: only while one is
+// active and high contrast is off, since the style's faces keep their own
+// colours while the system's are those of a high-contrast scheme. Tests put
+// a stand-in for SystemParametersInfoW here, since not every system lets
+// high contrast be switched on.
+using SystemParameterQuery = BOOL(WINAPI*)(UINT action, UINT parameter, PVOID data, UINT update);
+void SetSystemParameterQuery(SystemParameterQuery query);
+bool HighContrastOn();
+bool ButtonsUseVisualStyle();
+
 // The context menu of an edit field as it would open now, the program's own
 // with the field's enabled commands; the caller destroys it. And what
 // choosing one of its items does to the field.

@@ -43,6 +43,8 @@ int ScreenHeight(int storedHeight)
     return -MulDiv(points, dpi, 72);
 }
 
+win32::SystemParameterQuery systemParameterQuery = &SystemParametersInfoW;
+
 void RegisterPanelClass()
 {
     static const bool registered = [] {
@@ -118,6 +120,8 @@ LRESULT CALLBACK ControlProcedure(HWND window, UINT message, WPARAM wParam, LPAR
         return DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_SETFOCUS)
         control->form_.NoteFocus(window);
+    if (message == WM_KILLFOCUS)
+        control->announcement_.clear();
     if (message == WM_GETOBJECT)
         if (const LRESULT answer = win32::AnswerGetObject(
                 window, wParam, lParam,
@@ -161,7 +165,35 @@ bool Win32Control::Handle(UINT, WPARAM, LPARAM, LRESULT&)
 
 std::u16string Win32Control::AccessibleName() const
 {
+    if (told_)
+        return facts_.Name;
     return describedName_ ? std::u16string(describedName_) : StripAccelerator(Text());
+}
+
+std::u16string Win32Control::AccessibleDescription() const
+{
+    return announcement_.empty() ? facts_.Description : announcement_;
+}
+
+void Win32Control::SetAccessibility(const AccessibleFacts& facts)
+{
+    const bool renamed = told_ && facts.Name != facts_.Name;
+    const bool redescribed = told_ && facts.Description != facts_.Description;
+    const bool rebound = told_ && facts.Shortcut != facts_.Shortcut;
+    facts_ = facts;
+    told_ = true;
+    if (renamed)
+        win32::AnnounceNameChange(window_);
+    if (redescribed)
+        win32::AnnounceDescriptionChange(window_);
+    if (rebound)
+        win32::AnnounceShortcutChange(window_);
+}
+
+void Win32Control::Tell(std::u16string_view announcement)
+{
+    announcement_ = announcement;
+    win32::AnnounceDescriptionChange(window_);
 }
 
 Win32Control* Win32Control::Of(HWND window)
@@ -209,8 +241,8 @@ Win32Label::Win32Label(TControl& control, Win32Form& form, HFONT font)
 void Win32Label::SetText(std::u16string_view text)
 {
     text_ = text;
+    // Renamed for readers once the form tells the new facts.
     SetWindowTextW(window_, Wide(text).c_str());
-    win32::AnnounceNameChange(window_);
 }
 
 Win32Panel::Win32Panel(TControl& control, Win32Form& form, HFONT font)
@@ -225,7 +257,6 @@ void Win32Panel::SetText(std::u16string_view text)
     text_ = text;
     SetWindowTextW(window_, Wide(text).c_str());
     InvalidateRect(window_, nullptr, TRUE);
-    win32::AnnounceNameChange(window_);
 }
 
 bool Win32Panel::Handle(UINT message, WPARAM, LPARAM, LRESULT& result)
@@ -387,6 +418,26 @@ void Win32Edit::SetFocus(FocusReason)
     SendMessageW(window_, EM_SETSEL, 0, -1);
 }
 
+void win32::SetSystemParameterQuery(SystemParameterQuery query)
+{
+    systemParameterQuery = query ? query : &SystemParametersInfoW;
+}
+
+bool win32::HighContrastOn()
+{
+    HIGHCONTRASTW setting{};
+    setting.cbSize = sizeof setting;
+    return systemParameterQuery(SPI_GETHIGHCONTRAST, sizeof setting, &setting, 0) &&
+           (setting.dwFlags & HCF_HIGHCONTRASTON);
+}
+
+bool win32::ButtonsUseVisualStyle()
+{
+    // Windows turns the visual styles off itself in high contrast; not
+    // every system that runs the program does.
+    return IsThemeActive() && !HighContrastOn();
+}
+
 Win32BitBtn::Win32BitBtn(TControl& control, Win32Form& form, HFONT font, TBitBtnKind kind)
     : Win32Control(control, form, MakeChild(form, 0, L"BUTTON", WS_TABSTOP | BS_OWNERDRAW), font),
       kind_(kind)
@@ -400,13 +451,13 @@ void Win32BitBtn::SetText(std::u16string_view text)
     text_ = text;
     SetWindowTextW(window_, Wide(text).c_str());
     InvalidateRect(window_, nullptr, FALSE);
-    win32::AnnounceNameChange(window_);
 }
 
 std::u16string Win32BitBtn::AccessibleShortcut() const
 {
-    // As the system's own buttons say it: "Alt+" and the letter in capitals.
-    wchar_t letter = static_cast<wchar_t>(AcceleratorOf(text_));
+    // As the system's own buttons say it: "Alt+" and the letter in capitals;
+    // none where an earlier button takes the letter.
+    wchar_t letter = static_cast<wchar_t>(Accessibility().Shortcut);
     if (!letter)
         return {};
     CharUpperBuffW(&letter, 1);
@@ -437,7 +488,8 @@ void Win32BitBtn::Draw(const DRAWITEMSTRUCT& item) const
     const bool pressed = item.itemState & ODS_SELECTED;
     const bool focused = item.itemState & ODS_FOCUS;
 
-    if (HTHEME theme = OpenThemeData(window_, L"BUTTON")) {
+    HTHEME theme = win32::ButtonsUseVisualStyle() ? OpenThemeData(window_, L"BUTTON") : nullptr;
+    if (theme) {
         const int state = pressed ? PBS_PRESSED : focused ? PBS_DEFAULTED : PBS_NORMAL;
         if (IsThemeBackgroundPartiallyTransparent(theme, BP_PUSHBUTTON, state))
             DrawThemeParentBackground(window_, dc, &face);

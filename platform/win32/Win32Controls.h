@@ -26,15 +26,24 @@ class Win32Control : public ControlPeer, public win32::AccessibleAnswers {
     bool HasFocus() const override { return GetFocus() == window_; }
     bool Usable() const override { return IsWindowVisible(window_) && IsWindowEnabled(window_); }
     Extent MeasureText(std::u16string_view text) const override;
+    // The facts as the form tells them; each change after the first is
+    // announced to listening readers.
+    void SetAccessibility(const AccessibleFacts& facts) override;
+    const AccessibleFacts& Accessibility() const { return facts_; }
+    // What a command that ended with the focus here has shown: the
+    // control's description until the focus leaves it, announced as a
+    // change of it.
+    void Tell(std::u16string_view announcement);
 
     HWND Window() const { return window_; }
     HFONT Font() const { return font_; }
     static Win32Control* Of(HWND window);
 
     // The name the window's description gives, where the control has no
-    // caption to be named by.
+    // caption to be named by; until the form has told the facts.
     void SetDescribedName(const char16_t* name) { describedName_ = name; }
     std::u16string AccessibleName() const override;
+    std::u16string AccessibleDescription() const override;
 
   protected:
     // Messages for the control, before its class sees them; true when
@@ -52,6 +61,9 @@ class Win32Control : public ControlPeer, public win32::AccessibleAnswers {
     HFONT font_;
     WNDPROC original_ = nullptr;
     const char16_t* describedName_ = nullptr;
+    AccessibleFacts facts_;
+    bool told_ = false;
+    std::u16string announcement_;
 };
 
 class Win32Label : public Win32Control {

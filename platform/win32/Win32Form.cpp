@@ -154,6 +154,16 @@ void Win32Form::SetScrollExtent(const Extent& extent)
     UpdateScrollBars();
 }
 
+void Win32Form::Announce(std::u16string_view text)
+{
+    // Readers speak a changed description of the object that has the
+    // focus; a command run while the focus is elsewhere is not told.
+    const HWND focus = GetFocus();
+    if (focus && GetParent(focus) == window_)
+        if (Win32Control* control = Win32Control::Of(focus))
+            control->Tell(text);
+}
+
 TControl* Win32Form::FocusedControl() const
 {
     HWND focus = GetFocus();
@@ -289,6 +299,16 @@ LRESULT Win32Form::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             ScrollTo(scrollX_, scrollY_ - notches * 3 * kLineStep);
         return 0;
     }
+    case WM_SETTINGCHANGE:
+        if (wParam != SPI_SETHIGHCONTRAST)
+            break;
+        [[fallthrough]];
+    case WM_THEMECHANGED:
+    case WM_SYSCOLORCHANGE:
+        // High contrast switched, the style or the colours changed: the
+        // buttons choose their face again.
+        RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        break;
     case WM_DPICHANGED:
         // The window keeps its own position and size on every screen.
         return 0;

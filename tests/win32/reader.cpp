@@ -19,9 +19,13 @@
 //                              keeps a process's first answer)
 //   acc HWND                   what a screen reader reads of a window's client
 //                              object: name, role, value, shortcut, action
-//   watch                      starts listening for the focus, name and value
-//                              changes that other processes announce
-//   events                     the announcements heard since the last ask
+//   watch                      starts listening for the focus, name,
+//                              description, value and live-region changes
+//                              that other processes announce
+//   events                     the announcements heard since the last ask,
+//                              each with what the object it names says at
+//                              once (AccessibleObjectFromEvent), as a screen
+//                              reader asks it
 //   menu                       the popup menu another process has open: its
 //                              items' texts, kinds, states and places, read
 //                              in that process by the hook library beside
@@ -313,8 +317,10 @@ std::string Describe(IAccessible* object, long id)
     VARIANT child{};
     child.vt = VT_I4;
     child.lVal = id;
-    BSTR name = nullptr, value = nullptr, shortcut = nullptr, action = nullptr;
+    BSTR name = nullptr, value = nullptr, shortcut = nullptr, action = nullptr,
+         description = nullptr;
     const HRESULT hasName = object->get_accName(child, &name);
+    const HRESULT hasDescription = object->get_accDescription(child, &description);
     const HRESULT hasValue = object->get_accValue(child, &value);
     const HRESULT hasShortcut = object->get_accKeyboardShortcut(child, &shortcut);
     const HRESULT hasAction = object->get_accDefaultAction(child, &action);
@@ -330,6 +336,7 @@ std::string Describe(IAccessible* object, long id)
     WindowFromAccessibleObject(object, &window);
     return "{\"hwnd\":" + Handle(window) + ",\"name\":" + TextAnswer(hasName, name) +
            ",\"role\":" + std::to_string(roleId) + ",\"role_text\":" + Quote(roleText) +
+           ",\"description\":" + TextAnswer(hasDescription, description) +
            ",\"value\":" + TextAnswer(hasValue, value) +
            ",\"shortcut\":" + TextAnswer(hasShortcut, shortcut) +
            ",\"action\":" + TextAnswer(hasAction, action) + "}";
@@ -374,18 +381,40 @@ std::string Accessible(HWND window)
 std::mutex heardLock;
 std::string heard;
 
+// What the object an announcement names says while the announcement is
+// heard, or null where it cannot be had.
+std::string HeardObject(HWND window, LONG object, LONG child)
+{
+    IAccessible* accessible = nullptr;
+    VARIANT id{};
+    if (AccessibleObjectFromEvent(window, static_cast<DWORD>(object), static_cast<DWORD>(child),
+                                  &accessible, &id) != S_OK ||
+        !accessible)
+        return "null";
+    const std::string out = id.vt == VT_I4 ? Describe(accessible, id.lVal) : "null";
+    VariantClear(&id);
+    accessible->Release();
+    return out;
+}
+
 void CALLBACK Heard(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
 {
-    const char* kind = event == EVENT_OBJECT_FOCUS         ? "focus"
-                       : event == EVENT_OBJECT_NAMECHANGE  ? "name"
-                       : event == EVENT_OBJECT_VALUECHANGE ? "value"
-                                                           : nullptr;
+    const char* kind = event == EVENT_OBJECT_FOCUS               ? "focus"
+                       : event == EVENT_OBJECT_NAMECHANGE        ? "name"
+                       : event == EVENT_OBJECT_DESCRIPTIONCHANGE ? "description"
+                       : event == EVENT_OBJECT_VALUECHANGE       ? "value"
+                       : event == EVENT_OBJECT_LIVEREGIONCHANGED ? "live"
+                                                                 : nullptr;
     if (!kind)
         return;
+    // Asked before the lock: the question may pump messages, and with them
+    // the next announcement.
+    const std::string said =
+        event == EVENT_OBJECT_FOCUS ? "null" : HeardObject(window, object, child);
     const std::lock_guard lock(heardLock);
     heard += (heard.empty() ? "" : ",") + std::string("{\"event\":\"") + kind +
              "\",\"hwnd\":" + Handle(window) + ",\"object\":" + std::to_string(object) +
-             ",\"child\":" + std::to_string(child) + "}";
+             ",\"child\":" + std::to_string(child) + ",\"heard\":" + said + "}";
 }
 
 struct Listening {
@@ -396,8 +425,10 @@ struct Listening {
 DWORD WINAPI Listen(LPVOID parameter)
 {
     auto* listening = static_cast<Listening*>(parameter);
+    // The objects named are asked from this thread.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const HWINEVENTHOOK hook =
-        SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_VALUECHANGE, nullptr, Heard, 0, 0,
+        SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_LIVEREGIONCHANGED, nullptr, Heard, 0, 0,
                         WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
     listening->hooked = hook != nullptr;
     SetEvent(listening->ready);

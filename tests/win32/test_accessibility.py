@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Koerper.exe as a screen reader hears it under Wine: every control of Form1
 read through Active Accessibility from the test reader in the same prefix
-(AccessibleObjectFromWindow, get_accName/Role/Value/KeyboardShortcut), each
-window asked directly and as the focus moves to it; after a command, the prompt's new name, the results' values and the change
-announcements a WinEvent hook hears.
+(AccessibleObjectFromWindow, get_accName/Role/Description/Value/
+KeyboardShortcut), each window asked directly and as the focus moves to it;
+after a command, the new names, the results' values and the sentence told
+on the focused field, and the change announcements a WinEvent hook hears
+with what each announced object says at that moment.
 
 Usage: test_accessibility.py --exe KOERPER.EXE --reader READER.EXE
                              [--prefix-template DIR]
@@ -47,8 +49,11 @@ CONTROLS = [
     ("AusgabeVolumen", TEXT, "Volumen", "", None),
     ("BitBtnRechne", BUTTON, "Schließen", None, "Alt+S"),
     ("PanelEingabe", STATIC, "Bitte Werte eingeben!", None, None),
-    ("BitBtnNeu", BUTTON, "Wiederholen", None, "Alt+W"),
+    # Alt+W presses "Würfel", made before it: no key reaches "Wiederholen".
+    ("BitBtnNeu", BUTTON, "Wiederholen", None, None),
 ]
+# What the result fields say of themselves; nothing else has a description.
+DESCRIBED = {"AusgabeFlaeche": "zeigt ein Ergebnis", "AusgabeVolumen": "zeigt ein Ergebnis"}
 ID = {row[0]: number for number, row in enumerate(CONTROLS, 1)}
 
 
@@ -72,7 +77,7 @@ class ScreenReaderTest(unittest.TestCase):
     def read(self, name):
         return self.ask("acc %d" % self.windows[ID[name]])
 
-    def assertHeard(self, heard, name, role, text, value, shortcut):
+    def assertHeard(self, heard, name, role, text, value, shortcut, description=None):
         with self.subTest(name):
             self.assertEqual((heard["role"], heard["name"]), (role, text), heard)
             if role == TEXT:
@@ -82,6 +87,8 @@ class ScreenReaderTest(unittest.TestCase):
                 self.assertEqual(heard["action"], "Drücken", heard)
             else:
                 self.assertFalse(heard["shortcut"], heard)
+            self.assertEqual(heard["description"] or None, description or DESCRIBED.get(name),
+                             heard)
 
     def test_every_control_by_name_role_value_and_shortcut(self):
         for row in CONTROLS:
@@ -132,18 +139,46 @@ class ScreenReaderTest(unittest.TestCase):
         self.assertHeard(self.read("AusgabeFlaeche"), "AusgabeFlaeche", TEXT, "Oberfläche",
                          "471,2", None)
         self.assertHeard(self.read("Label1"), "Label1", STATIC, "Durchmesser", None, None)
-        self.assertHeard(self.read("Eingabe2"), "Eingabe2", TEXT, "Breite", "0", None)
+        # The fields named by their labels as they stand now; the one the
+        # command left the focus in describes what the command has shown
+        # until the focus leaves it.
+        said = "Werte zur Berechnung eines Zylinders! Oberfläche 471,2. Volumen 785,4."
+        _, child = self.program.focus()
+        self.assertEqual(child["id"], ID["Eingabe1"])
+        focused = child["hwnd"]
+        self.assertHeard(self.read("Eingabe1"), "Eingabe1", TEXT, "Durchmesser", "10", None, said)
+        self.assertHeard(self.read("Eingabe2"), "Eingabe2", TEXT, "nicht benötigt", "0", None)
 
+        # Each announcement with what its object said when the hook asked
+        # it, as a reader speaks it.
         def heard():
             events = self.ask("events")["events"]
-            heard.all += [(e["event"], e["hwnd"]) for e in events if e["object"] == OBJID_CLIENT]
+            for e in events:
+                if e["object"] == OBJID_CLIENT and e["heard"]:
+                    said = e["heard"][e["event"]] if e["event"] in ("value", "description") \
+                        else e["heard"]["name"]
+                    heard.all.append((e["event"], e["hwnd"], said))
             return all(want in heard.all for want in wanted)
         heard.all = []
-        wanted = [("name", self.windows[ID["PanelEingabe"]]),
-                  ("name", self.windows[ID["Label1"]]),
-                  ("value", self.windows[ID["AusgabeFlaeche"]]),
-                  ("value", self.windows[ID["AusgabeVolumen"]])]
+        wanted = [("name", self.windows[ID["PanelEingabe"]],
+                   "Werte zur Berechnung eines Zylinders!"),
+                  ("name", self.windows[ID["Label1"]], "Durchmesser"),
+                  ("name", self.windows[ID["Eingabe1"]], "Durchmesser"),
+                  ("name", self.windows[ID["Eingabe2"]], "nicht benötigt"),
+                  ("value", self.windows[ID["AusgabeFlaeche"]], "471,2"),
+                  ("value", self.windows[ID["AusgabeVolumen"]], "785,4"),
+                  # The whole of it, once, on the object that has the focus.
+                  ("description", focused, said)]
         self.assertTrue(wait_until(heard, TIMEOUT), "heard only %s" % heard.all)
+        self.assertEqual([e for e in heard.all if e[0] == "description"],
+                         [("description", focused, said)])
+        # Each renamed once, not once for its text and again for its facts.
+        self.assertEqual(sum(1 for e in heard.all
+                             if e[:2] == ("name", self.windows[ID["PanelEingabe"]])), 1)
+        self.session.key("Tab")
+        self.assertTrue(wait_until(lambda: (self.program.focus()[1] or {}).get("id") == ID["Eingabe3"],
+                                   TIMEOUT))
+        self.assertHeard(self.read("Eingabe1"), "Eingabe1", TEXT, "Durchmesser", "10", None)
 
 
 def main():

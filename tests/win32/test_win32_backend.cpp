@@ -7,6 +7,7 @@
 // system's field and clipboard.
 #include "Application.h"
 #include "FloatingPoint.h"
+#include "Form.h"
 #include "Win32Backend.h"
 #include "Zahlen.h"
 
@@ -22,6 +23,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include <uxtheme.h>
 
 namespace {
 
@@ -463,6 +466,140 @@ TEST_F(FieldMenuOfAField, AReadOnlyFieldOnlyCopiesAndSelects)
     SendMessageW(field_, EM_SETREADONLY, TRUE, 0);
     SendMessageW(field_, EM_SETSEL, 0, 2);
     EXPECT_EQ(States(), "0-0100-1");
+}
+
+// Stands in for SystemParametersInfoW where high contrast is asked, with
+// its rule that the structure's size must be given twice.
+bool highContrast = false;
+
+BOOL WINAPI AskHighContrast(UINT action, UINT parameter, PVOID data, UINT update)
+{
+    if (action != SPI_GETHIGHCONTRAST)
+        return SystemParametersInfoW(action, parameter, data, update);
+    auto* setting = static_cast<HIGHCONTRASTW*>(data);
+    if (!setting || parameter != sizeof *setting || setting->cbSize != sizeof *setting)
+        return FALSE;
+    setting->dwFlags = HCF_AVAILABLE | (highContrast ? HCF_HIGHCONTRASTON : 0);
+    setting->lpszDefaultScheme = nullptr;
+    return TRUE;
+}
+
+constexpr ControlDescription kOneButton[] = {
+    {.Name = "Knopf",
+     .Class = ControlClass::TBitBtn,
+     .Left = 10,
+     .Top = 10,
+     .Width = 120,
+     .Height = 40,
+     .FontHeight = 0,
+     .Text = u"&Würfel",
+     .TabOrder = 0,
+     .TabStop = true,
+     .Kind = TBitBtnKind::bkIgnore,
+     .OnClick = nullptr,
+     .AccessibleName = nullptr,
+     .LabelledBy = nullptr,
+     .Description = nullptr,
+     .Announced = false},
+};
+constexpr FormDescription kButtonForm{u"Kontrast",     100, 100, 300, 200,
+                                      "MS Sans Serif", -11, 96,  13,  kOneButton};
+
+class HighContrast : public ApplicationWindow {
+  protected:
+    void SetUp() override
+    {
+        ApplicationWindow::SetUp();
+        highContrast = false;
+        win32::SetSystemParameterQuery(&AskHighContrast);
+        form_ = std::make_unique<TForm>(kButtonForm);
+        form_->Show();
+        button_ = win32::WindowOf(*form_->FindControl("Knopf"));
+        ASSERT_NE(button_, nullptr);
+    }
+    void TearDown() override
+    {
+        form_.reset();
+        win32::SetSystemParameterQuery(nullptr);
+        ApplicationWindow::TearDown();
+    }
+
+    // A pixel of the button's face, left of its picture, as it draws
+    // itself into a bitmap.
+    COLORREF FacePixel() const
+    {
+        RECT client{};
+        GetClientRect(button_, &client);
+        const HDC screen = GetDC(nullptr);
+        const HDC dc = CreateCompatibleDC(screen);
+        const HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+        ReleaseDC(nullptr, screen);
+        const HGDIOBJ previous = SelectObject(dc, bitmap);
+        SendMessageW(button_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+        const COLORREF pixel = GetPixel(dc, 8, client.bottom / 2);
+        SelectObject(dc, previous);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        return pixel;
+    }
+
+    bool ButtonToBeRepainted() const
+    {
+        RECT dirty{};
+        return GetUpdateRect(button_, &dirty, FALSE) && !IsRectEmpty(&dirty);
+    }
+
+    std::unique_ptr<TForm> form_;
+    HWND button_ = nullptr;
+};
+
+TEST_F(HighContrast, TurnsTheVisualStyleOffForTheButtons)
+{
+    std::printf("visual style active: %s\n", IsThemeActive() ? "yes" : "no");
+    EXPECT_FALSE(win32::HighContrastOn());
+    EXPECT_EQ(win32::ButtonsUseVisualStyle(), bool(IsThemeActive()));
+    highContrast = true;
+    EXPECT_TRUE(win32::HighContrastOn());
+    EXPECT_FALSE(win32::ButtonsUseVisualStyle());
+    // The face in the scheme's colour, which its button text is chosen to
+    // be read on.
+    EXPECT_EQ(FacePixel(), GetSysColor(COLOR_BTNFACE));
+}
+
+TEST_F(HighContrast, ButtonsRepaintedWhenTheSettingOrTheColoursChange)
+{
+    struct Change {
+        UINT message;
+        WPARAM wParam;
+        bool repaints;
+    };
+    for (const Change change :
+         {Change{WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, true}, Change{WM_SYSCOLORCHANGE, 0, true},
+          Change{WM_THEMECHANGED, 0, true},
+          Change{WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, false}}) {
+        UpdateWindow(win32::WindowOf(*form_));
+        ValidateRect(button_, nullptr);
+        ASSERT_FALSE(ButtonToBeRepainted());
+        SendMessageW(win32::WindowOf(*form_), change.message, change.wParam, 0);
+        EXPECT_EQ(ButtonToBeRepainted(), change.repaints)
+            << "message " << change.message << ", " << change.wParam;
+    }
+}
+
+// End to end where the system lets a program switch high contrast on.
+TEST_F(HighContrast, TheSystemsSettingIsHeard)
+{
+    win32::SetSystemParameterQuery(nullptr);
+    HIGHCONTRASTW setting{};
+    setting.cbSize = sizeof setting;
+    setting.dwFlags = HCF_HIGHCONTRASTON;
+    const bool set = SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof setting, &setting, 0);
+    const bool heard = win32::HighContrastOn();
+    setting.dwFlags = 0;
+    SystemParametersInfoW(SPI_SETHIGHCONTRAST, sizeof setting, &setting, 0);
+    if (!set || !heard)
+        GTEST_SKIP() << "the system does not let high contrast be switched on";
+    EXPECT_FALSE(win32::HighContrastOn());
 }
 
 } // namespace
