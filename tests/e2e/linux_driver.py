@@ -21,6 +21,8 @@ from xinput import XInput  # noqa: E402
 LABELS = {(96, 212): "Label1", (456, 212): "Label2", (104, 268): "Label3",
           (112, 428): "Label4", (432, 428): "Label5", (368, 212): "Label6",
           (720, 212): "Label7", (344, 268): "Label8"}
+# The panels' captions are read as text too.
+PANELS = {tuple(harness.CONTROLS[name][:2]) for name in ("Panel1", "PanelEingabe")}
 MENU_EVENT = ("object:state-changed:showing", "org.a11y.atspi.Event.Object", "StateChanged")
 
 
@@ -333,6 +335,8 @@ class LinuxProgram(XInput, driver.Program):
                         continue
                     x, y, width, height = node.extents()
                     x, y = x - self.app.origin[0], y - self.app.origin[1]
+                    if (x, y) in PANELS:
+                        continue
                     name = LABELS.get((x, y), "label at %d,%d" % (x, y))
                     labels[name] = {"rect": [x, y, width, height], "text": node.accessible_name}
         except atspi.DBusError:
