@@ -163,12 +163,18 @@ QAccessibleInterface* Factory(const QString&, QObject* object)
     return nullptr;
 }
 
+QAccessible::UpdateHandler previousHandler = nullptr;
+
 void Filter(QAccessibleEvent* event)
 {
     if (event->type() == QAccessible::TextSelectionChanged ||
         event->type() == QAccessible::TextCaretMoved) {
         if (const auto* edit = dynamic_cast<const QtEdit*>(event->object()); edit && edit->Quiet())
             return;
+    }
+    if (previousHandler) {
+        previousHandler(event);
+        return;
     }
     // On to the toolkit's own bridge, which listens when no handler is set.
     QAccessible::installUpdateHandler(nullptr);
@@ -187,7 +193,7 @@ void InstallAccessibleFactory()
 {
     static const bool installed = [] {
         QAccessible::installFactory(&Factory);
-        QAccessible::installUpdateHandler(&Filter);
+        previousHandler = QAccessible::installUpdateHandler(&Filter);
         return true;
     }();
     (void)installed;
