@@ -619,6 +619,16 @@ CASES = [
                                 "AusgabeFlaeche": [[0, 5]], "AusgabeVolumen": [[0, 4]]}),
          builds=("linux",)),
 
+    Case("Results", "a screen reader is told no selection the focus brings or takes along",
+         key("Tab", "Tab", "Tab"), focus("Eingabe1"), key("Tab"), focus("Eingabe3"),
+         key("shift+Tab"), focus("Eingabe1"),
+         key("shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab"), focus("Wiederholen"),
+         key("space"), see("announcement", "Werte eingeben."), focus("Eingabe1"),
+         steady("selection changes told", []),
+         # What the user does with the selection is told.
+         key("End"), see("selection changes told", ["Eingabe1"]),
+         builds=("linux",)),
+
     # Errors
     Case("Errors", "the box blocks the window until dismissed",
          fill(Eingabe1="10", Eingabe3="10"), click("Zylinder"), fields(AusgabeFlaeche="471,2"),
