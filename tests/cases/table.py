@@ -282,7 +282,7 @@ def closing(name, *steps, builds=BUILDS, group="Lifecycle"):
 # Role, name, description, key binding of the first action and the label
 # that names it, of the window and each control, as AT-SPI gives them.
 SCREEN_READER_AT_START = {
-    "window": ["frame", "Form1", "", "", None],
+    "window": ["frame", "Form1", "Berechnung von Oberflächen und Volumen von Körpern", "", None],
     "Panel1": ["label", "Berechnung von Oberflächen und Volumen von Körpern", "", "", None],
     "Wuerfel": ["push button", "Würfel", "", "<Alt>w", None],
     "Zylinder": ["push button", "Zylinder", "", "<Alt>z", None],
