@@ -50,6 +50,8 @@ template <class Widget> class QtPeer : public Widget, public ControlPeer {
         facts_ = facts;
         this->setAccessibleName(ToQString(facts.Name));
         this->setAccessibleDescription(ToQString(facts.Description));
+        if (facts.DescribesWindow)
+            this->window()->setAccessibleDescription(ToQString(facts.Name));
     }
     const AccessibleFacts& Accessibility() const { return facts_; }
 
@@ -61,6 +63,8 @@ class QtLabel : public QtPeer<QLabel> {
   public:
     QtLabel(TControl& control, QWidget* parent);
     void SetText(std::u16string_view text) override;
+    // The field it names is its buddy, which readers take as the relation.
+    void SetAccessibility(const AccessibleFacts& facts) override;
     std::u16string Text() const override { return text_; }
 
   private:
@@ -89,9 +93,19 @@ class QtEdit : public QtPeer<QLineEdit> {
     QtEdit(TControl& control, QWidget* parent);
     void SetText(std::u16string_view text) override;
     std::u16string Text() const override { return FromQString(text()); }
+    void SetFocus(FocusReason reason) override;
+    // Where a character is drawn, in the field's own coordinates.
+    QRect CharacterRect(int offset) const;
+    // While the focus comes or goes, its selection and caret are not told.
+    bool Quiet() const { return quiet_; }
 
   protected:
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    void SelectWhole();
+    bool quiet_ = false;
 };
 
 class QtBitBtn : public QtPeer<QPushButton> {
