@@ -500,7 +500,8 @@ constexpr ControlDescription kOneButton[] = {
      .AccessibleName = nullptr,
      .LabelledBy = nullptr,
      .Description = nullptr,
-     .Announced = false},
+     .Announced = false,
+     .DescribesWindow = false},
 };
 constexpr FormDescription kButtonForm{u"Kontrast",     100, 100, 300, 200,
                                       "MS Sans Serif", -11, 96,  13,  kOneButton};
