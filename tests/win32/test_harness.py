@@ -16,7 +16,6 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from wine_harness import SW_SHOWMAXIMIZED, HarnessError, WineSession, wait_until  # noqa: E402
-from xinput import hold_clipboard  # noqa: E402
 
 OPTIONS = argparse.Namespace(exe=None, reader=None, prefix_template=None, artifacts=None)
 
@@ -82,8 +81,7 @@ class HarnessTest(unittest.TestCase):
             clicks.append(1)
             x, y, w, h = self.program.child(self.form, cls="Edit")["rect"]
             self.session.click(x + w // 2, y + h // 2)
-        env = dict(self.session.env, LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        holder = hold_clipboard(env, text)
+        holder = self.session.hold_clipboard(text)
         try:
             self.session.paste_into(click, lambda: self.field()["text"], text, **timeout)
         finally:

@@ -20,7 +20,6 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from wine_harness import SCREEN, WineSession, wait_until  # noqa: E402
-from xinput import hold_clipboard  # noqa: E402
 
 OPTIONS = argparse.Namespace(exe=None, reader=None, prefix_template=None)
 
@@ -51,7 +50,7 @@ class LongMessageTest(unittest.TestCase):
         return dict(self.session.env, LANG="C.UTF-8", LC_ALL="C.UTF-8")
 
     def paste(self, program, form, text):
-        holder = hold_clipboard(self.clipboard_env(), text)
+        holder = self.session.hold_clipboard(text)
         try:
             def click():
                 x, y, w, h = program.child(form, id=EINGABE1)["rect"]

@@ -16,7 +16,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import driver  # noqa: E402
 from harness import TIMEOUT  # noqa: E402
-from xinput import XInput, hold_clipboard  # noqa: E402
+from xinput import XInput  # noqa: E402
 from wine_harness import (SW_SHOWMAXIMIZED, SW_SHOWMINNOACTIVE, HarnessError,  # noqa: E402
                           WineSession, wait_until)
 
@@ -179,7 +179,7 @@ class WineProgram(XInput, driver.Program):
             wait_until(lambda: self._fields(name)[name] == text, TIMEOUT)
 
     def paste(self, field, text):
-        holder = hold_clipboard(self.session.env, text)
+        holder = self.session.hold_clipboard(text)
         try:
             self.session.paste_into(lambda: self.click(field), lambda: self._fields(field)[field],
                                     text)

@@ -36,6 +36,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
+from xinput import hold_clipboard  # noqa: E402
 from harness import (HarnessError, TIMEOUT, _read_line_from_fd, _stop_group,  # noqa: E402
                      spawn, wait_until)
 
@@ -331,6 +332,26 @@ class WineSession:
 
     def type(self, text):
         self.xdo("type", "--delay", "30", "--", text)
+
+    def hold_clipboard(self, text, attempts=3):
+        """An xclip that owns the X clipboard with text, returned once a
+        program in the prefix reads that text from the clipboard. When a
+        program that owned the clipboard has just ended, Wine may keep
+        serving (or take back) its older text while the X clipboard already
+        holds the new one: the text is then put on the clipboard again, a
+        new owner Wine sees. This is the harness's own clipboard; the paste
+        into the program is still made once (paste_into)."""
+        env = dict(self.env, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        seen = None
+        for _ in range(attempts):
+            holder = hold_clipboard(env, text)
+            if wait_until(lambda: self.reader.ask("clipboard")["text"] == text, TIMEOUT / 3):
+                return holder
+            seen = self.reader.ask("clipboard")["text"]
+            holder.kill()
+            holder.wait()
+        raise HarnessError("the clipboard does not hold the text to paste inside the prefix: "
+                           + describe_text(seen, text))
 
     def paste_into(self, click, read, text, timeout=4 * TIMEOUT):
         """Replaces the text of a one-line field by pasting text, which the
