@@ -301,15 +301,17 @@ mergeInto(LibraryManager.library, {
   },
 
   kdom_set_extent__deps: ['$kdom'],
-  kdom_set_extent: function (width, height) {
+  kdom_set_extent: function (width, height, largest, smallest) {
     kdom.form.style.width = width + 'px';
     kdom.form.style.height = height + 'px';
+    // For the page's fit to a touch screen before the program runs.
+    kdom.form.setAttribute('data-fit', [width, height, largest, smallest].join(' '));
   },
 
   kdom_show_form__deps: ['$kdom'],
   kdom_show_form: function () {
     kdom.form.hidden = false;
-    Koerper.shown();
+    Koerper.shown(function (width, height) { return _koerper_fit(width, height); });
   },
 
   kdom_close_form__deps: ['$kdom'],
