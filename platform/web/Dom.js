@@ -141,9 +141,14 @@ mergeInto(LibraryManager.library, {
         element.appendChild(caption);
     } else if (kind === 2) {
       element.type = 'text';
+      // Numbers as typed: nothing corrected, capitalised, checked or filled
+      // in. The full keyboard, as the numeric ones lack the exponent's "E"
+      // and some the minus.
       element.spellcheck = false;
       element.autocomplete = 'off';
       element.setAttribute('autocapitalize', 'off');
+      element.setAttribute('autocorrect', 'off');
+      element.setAttribute('inputmode', 'text');
     } else if (kind === 3) {
       element.type = 'button';
       if (!firstLook) {
