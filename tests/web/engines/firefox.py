@@ -8,7 +8,7 @@ import select
 import subprocess
 import time
 
-from engines import HEIGHT, ROLES, VIOLATIONS, WIDTH, PerLanguage, end_process
+from engines import HEIGHT, ROLES, VIOLATIONS, WIDTH, PerLanguage, end_process, touch_screen
 from selenium.common.exceptions import WebDriverException
 
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -170,4 +170,6 @@ class Firefox(PerLanguage):
                             "which the driver cannot change while it runs",
                 "box copy": "what a page copies goes to Firefox's clipboard, which WebDriver "
                             "BiDi cannot read",
-                "paste": "WebDriver BiDi cannot fill Firefox's clipboard"}
+                "paste": "WebDriver BiDi cannot fill Firefox's clipboard",
+                **touch_screen("Firefox has no device emulation over WebDriver BiDi (its touch "
+                               "pointers are not driven here)")}
