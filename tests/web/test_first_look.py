@@ -5,7 +5,8 @@ look is shown while the server holds Koerper.wasm back.
   were done once the program is ready, nothing lost, reordered or handled
   twice;
 - FirstLook: every control of the first look has the live window's
-  rectangle and text, and so has each element inside it.
+  rectangle and text, and so has each element inside it; on a phone too,
+  where both are scaled to the screen.
 
     test_first_look.py --site build/web/site --artifacts DIR
                        [--engine chromium|firefox|webkit] [EarlyInput|FirstLook]
@@ -23,6 +24,7 @@ sys.path.insert(0, HERE)
 import web_driver  # noqa: E402  (first: it puts tests/e2e on the path)
 import engines  # noqa: E402
 import harness  # noqa: E402
+import table  # noqa: E402
 from engines.server import Server  # noqa: E402
 
 SITE = ARTIFACTS = ENGINE = None
@@ -98,10 +100,11 @@ class PageBeforeReady(unittest.TestCase):
         if not harness.wait_until(lambda: session.script(code), harness.TIMEOUT):
             raise AssertionError("timed out waiting for " + what)
 
-    def page(self, held, during, after):
-        """The page with the module held back or not: during(session) once
-        the first look is shown (or the program ready), after(session) once
-        the program is ready; both readings."""
+    def page(self, held, during, after, screen=None):
+        """The page with the module held back or not, on a touch screen
+        (width, height, ratio) if given: during(session) once the first look
+        is shown (or the program ready), after(session) once the program is
+        ready; both readings."""
         server = Server(SITE)
         if held:
             server.hold("Koerper.wasm")
@@ -109,6 +112,8 @@ class PageBeforeReady(unittest.TestCase):
         try:
             url = server.start()
             session = self.engine.session("de_DE.UTF-8")
+            if screen:
+                session.device(*screen)
             session.get(url)
             if held:
                 self.wait(session, SHOWN, "the window's first look")
@@ -151,6 +156,18 @@ class FirstLook(PageBeforeReady):
         self.assertEqual(len(first), 21, first)
         self.maxDiff = None
         self.assertEqual(first, live)
+
+    def test_on_a_phone_the_first_look_is_scaled_as_the_live_window(self):
+        if "device" in self.engine.cannot():
+            self.skipTest(self.engine.cannot()["device"])
+        self.maxDiff = None
+        for device in ("phone", "phone, landscape"):
+            width, height, ratio = table.DEVICES[device]
+            scale = min(1, width / table.EXTENT[0], height / table.EXTENT[1])
+            first, live = self.page(True, lambda session: session.script(LOOK),
+                                    lambda session: session.script(LOOK), (width, height, ratio))
+            self.assertAlmostEqual(first["Form1"][2], table.EXTENT[0] * scale, delta=1, msg=device)
+            self.assertEqual(first, live, device)
 
 
 def main():
