@@ -41,7 +41,8 @@ mergeInto(LibraryManager.library, {
     },
     // The page's keys as the neutral Key values (platform/Keys.h).
     keyOf: function (event) {
-      switch (event.key) {
+      // WebKitGTK names Shift+Tab by its code only.
+      switch (event.key === 'Unidentified' && event.code === 'Tab' ? 'Tab' : event.key) {
         case 'Tab': return 1;
         case 'F4': return 3;
         case 'ArrowLeft': return 4;
