@@ -7,6 +7,7 @@ mergeInto(LibraryManager.library, {
   $kdom: {
     form: null,
     firstLook: false,
+    shown: false,
     controls: [],
     measure: null,
     widths: null,
@@ -188,6 +189,12 @@ mergeInto(LibraryManager.library, {
     var element = kdom.controls[id];
     var text = kdom.text(ptr, length);
     if (element.tagName === 'INPUT') {
+      // A field of the first look that the user has edited before the
+      // program was ready keeps what the user typed while the program
+      // builds the window with the same start text.
+      if (element.kdomFirstLook && !kdom.shown && element.value !== element.defaultValue &&
+          element.defaultValue === text)
+        return;
       element.value = text;
       // A new text is shown from its start (a field without the focus
       // shows its start anyway).
@@ -317,6 +324,7 @@ mergeInto(LibraryManager.library, {
   kdom_show_form__deps: ['$kdom'],
   kdom_show_form: function () {
     kdom.form.hidden = false;
+    kdom.shown = true;
     Koerper.shown(function (width, height) { return _koerper_fit(width, height); });
   },
 
