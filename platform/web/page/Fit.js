@@ -37,11 +37,16 @@ var koerperFit = (function () {
   }
 
   // The field being typed into stays in sight when an on-screen keyboard
-  // covers part of the screen.
+  // covers part of the screen: the visible part lower at the same zoom (a
+  // pinch changes the zoom, and the user chooses the part then).
+  var seen = window.visualViewport &&
+    { scale: window.visualViewport.scale, height: window.visualViewport.height };
   function reveal() {
     var field = document.activeElement;
     var view = window.visualViewport;
-    if (!field || field.tagName !== 'INPUT' || !field.closest('#Form1'))
+    var covered = view.scale === seen.scale && view.height < seen.height;
+    seen = { scale: view.scale, height: view.height };
+    if (!covered || !field || field.tagName !== 'INPUT' || !field.closest('#Form1'))
       return;
     var r = field.getBoundingClientRect();
     if (r.top < view.offsetTop || r.bottom > view.offsetTop + view.height ||
