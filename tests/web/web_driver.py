@@ -11,6 +11,7 @@ For other code, a page of the site ready in a fresh session::
 
 import contextlib
 import os
+import shutil
 import sys
 import tempfile
 import unittest
@@ -46,7 +47,8 @@ def wait_for_page(session, states=("ready",), timeout=harness.TIMEOUT):
 def page(site, engine="chromium", locale="de_DE.UTF-8", artifacts=None):
     """The site served, and its page ready in a fresh session of the engine
     (the session's calls: engines/__init__.py); all ended afterwards."""
-    artifacts = artifacts or tempfile.mkdtemp(prefix="koerper-page-")
+    scratch = None if artifacts else tempfile.mkdtemp(prefix="koerper-page-")
+    artifacts = artifacts or scratch
     os.makedirs(artifacts, exist_ok=True)
     server = Server(site)
     browser = engines.create(engine, artifacts)
@@ -63,6 +65,8 @@ def page(site, engine="chromium", locale="de_DE.UTF-8", artifacts=None):
             session.quit()
         browser.close()
         server.stop()
+        if scratch:
+            shutil.rmtree(scratch, ignore_errors=True)
 
 
 class WebDriver(driver.Driver):
