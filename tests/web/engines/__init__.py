@@ -20,7 +20,9 @@ the only list of its abilities. A session is one page:
   ``pinch(factor)``: a touch screen of that size in CSS pixels and pixel
   ratio, a finger's tap on an element's middle, text from an on-screen
   keyboard (a composition and its commit), two fingers spreading; unless
-  ``cannot()`` names "device", "tap", "keyboard text" or "pinch".
+  ``cannot()`` names "device", "tap", "keyboard text" or "pinch";
+  ``throttle(cpu, latency, download, upload)``: a slower CPU and network, for
+  the bench's phone profile, unless ``cannot()`` names "throttle".
 
 Every quit has a time limit: a driver that does not answer is ended.
 """
@@ -50,7 +52,7 @@ MIDDLE = ("var r = document.getElementById(arguments[0]).getBoundingClientRect()
 
 def touch_screen(why):
     """cannot() entries of an engine without a touch screen."""
-    return {what: why for what in ("device", "tap", "keyboard text", "pinch")}
+    return {what: why for what in ("device", "tap", "keyboard text", "pinch", "throttle")}
 
 
 def language_of(locale):

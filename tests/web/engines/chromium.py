@@ -174,6 +174,15 @@ class ChromiumSession(SeleniumSession):
         self.cdp("Input.synthesizePinchGesture", x=width / 2, y=height / 2, scaleFactor=factor,
                  gestureSourceType="default")
 
+    def throttle(self, cpu, latency, download, upload):
+        """A slower machine and network: the CPU cpu times slower, latency ms
+        each way round, download and upload in bytes a second."""
+        self.reusable = False
+        self.cdp("Emulation.setCPUThrottlingRate", rate=cpu)
+        self.cdp("Network.enable")
+        self.cdp("Network.emulateNetworkConditions", offline=False, latency=latency,
+                 downloadThroughput=download, uploadThroughput=upload)
+
     def quit(self):
         try:
             if self.reusable:
