@@ -614,6 +614,13 @@ CASES = [
            screenshot("touch-%s-box" % device.replace(", ", "-")),
            act("tap", "box-ok"), see("boxes", []), focus("Zylinder"), builds=("web",))
       for device, screen in DEVICES.items()),
+    # Taps wherever the engine has touch pointers, on any screen.
+    Case("Touch", "a tap presses once and puts the caret where it touches",
+         act("tap", "Eingabe1"), check("selection", caret_where_tapped), key("ctrl+a"),
+         type_("12,5"), act("tap", "Eingabe3"), type_("3"), act("tap", "Zylinder"),
+         fields(AusgabeFlaeche="363,2", AusgabeVolumen="368,2"), act("tap", "Eingabe1"), key("ctrl+a"), type_("1,2,3"), act("tap", "Kegel"),
+         box(NOT_A_NUMBER % "1,2,3"), act("tap", "box-ok"), see("boxes", []), focus("Kegel"),
+         builds=("web",)),
     Case("Touch", "turned, the phone fits the window again; a pinch enlarges it",
          act("device", *DEVICES["phone"]), check("fit", whole_at_the_fitted_scale),
          act("turn"), check("fit", whole_at_the_fitted_scale), act("turn"),
