@@ -39,7 +39,9 @@ var koerperHeld = (function () {
   }
 
   function passes(event) {
-    if (event.type === 'keydown' && browsersOwn(event))
+    // Firefox sends a keypress for some of them too, whose default is the
+    // shortcut.
+    if ((event.type === 'keydown' || event.type === 'keypress') && browsersOwn(event))
       return true;
     if (held.length)
       return false;
