@@ -26,3 +26,13 @@ Extent OccupiedExtent(std::span<const Rect> bounds)
     }
     return extent;
 }
+
+double FitScale(const Extent& available, const Extent& occupied, double largest, double smallest)
+{
+    double scale = largest;
+    if (occupied.Width > 0)
+        scale = std::min(scale, static_cast<double>(available.Width) / occupied.Width);
+    if (occupied.Height > 0)
+        scale = std::min(scale, static_cast<double>(available.Height) / occupied.Height);
+    return std::max(scale, std::min(smallest, largest));
+}

@@ -13,3 +13,9 @@ Rect ScaleBounds(const Rect& stored, int measured, int designed);
 // area's top-left corner: scroll bars appear when the client area is
 // smaller.
 Extent OccupiedExtent(std::span<const Rect> bounds);
+
+// The scale at which a window of the `occupied` extent is shown whole in
+// `available` room: as large as fits, never above `largest` (what the
+// screen's resolution gives) and never below `smallest`, under which the
+// window scrolls instead.
+double FitScale(const Extent& available, const Extent& occupied, double largest, double smallest);

@@ -235,6 +235,50 @@ TEST(Scroll, ExtentReachesTheFarthestRightAndBottomEdges)
     EXPECT_EQ(OccupiedExtent({}), (Extent{0, 0}));
 }
 
+struct FitCase {
+    const char* what;
+    Extent available;
+    double largest, smallest, expected;
+};
+
+class Fit : public ::testing::TestWithParam<FitCase> {};
+
+// The window's controls occupy 833 x 545; the page shows them at 1:1 at most,
+// at 3/8 at least.
+TEST_P(Fit, LargestScaleThatShowsTheWindowWhole)
+{
+    const FitCase& c = GetParam();
+    const Extent occupied{833, 545};
+    const double scale = FitScale(c.available, occupied, c.largest, c.smallest);
+    EXPECT_NEAR(scale, c.expected, 1e-9) << c.what;
+    if (scale > c.smallest) {
+        // Whole: neither edge beyond the room, one of them at it (or at the largest scale).
+        EXPECT_LE(occupied.Width * scale, c.available.Width + 1e-9) << c.what;
+        EXPECT_LE(occupied.Height * scale, c.available.Height + 1e-9) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Fit,
+    ::testing::Values(
+        FitCase{"phone, portrait: the width decides", {412, 915}, 1, 0.375, 412.0 / 833},
+        FitCase{"phone, landscape: the height decides", {915, 412}, 1, 0.375, 412.0 / 545},
+        FitCase{"tablet, portrait", {820, 1180}, 1, 0.375, 820.0 / 833},
+        FitCase{"tablet, landscape: fits at 1:1, never enlarged", {1180, 820}, 1, 0.375, 1},
+        FitCase{"exactly the extent", {833, 545}, 1, 0.375, 1},
+        FitCase{"one pixel narrower", {832, 545}, 1, 0.375, 832.0 / 833},
+        FitCase{"the narrowest phone", {320, 480}, 1, 0.375, 320.0 / 833},
+        FitCase{"the narrowest phone, landscape", {480, 320}, 1, 0.375, 480.0 / 833},
+        FitCase{"below the smallest scale: it scrolls", {200, 300}, 1, 0.375, 0.375},
+        FitCase{"no room at all", {0, 0}, 1, 0.375, 0.375},
+        FitCase{"a larger resolution allows more", {3000, 2000}, 2, 0.75, 2},
+        FitCase{"a smallest above the largest yields the largest", {200, 300}, 1, 1.5, 1}));
+
+TEST(Fit, AnEmptyWindowIsShownAtTheLargestScale)
+{
+    EXPECT_EQ(FitScale({412, 915}, {0, 0}, 1, 0.375), 1);
+}
+
 // --- what screen readers are told -------------------------------------------
 
 TEST(FieldName, IsTheLabelsCaptionAsDrawnOrTheStoredNameWhileItIsEmpty)

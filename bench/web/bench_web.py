@@ -8,10 +8,16 @@ printed, not asserted:
 - a real click on "Zylinder" until both results are set and until the next
   frame begins, Koerper and the floor page alike;
 - bytes on the wire on a first visit against the bytes of each file fetched
-  once, and on a reload under the service worker.
+  once, and on a reload under the service worker;
+- the start again on a phone (where the engine can emulate one: a 412 x 915
+  touch screen, the CPU 4 times slower, 1.6 Mbit/s down, 750 kbit/s up and
+  150 ms round trip).
+
+Before each load the bench waits (up to 20 s) for a quiet machine, two cores
+idle; every figure of the start gives its median, minimum and maximum.
 
     bench_web.py --site build/web/site [--loads 11] [--clicks 50]
-                 [--engines chromium,firefox,webkit] [--only bytes|start|click]
+                 [--engines chromium,firefox,webkit] [--only bytes|start|click|phone]
 
 The engines are the browser tests' own (tests/web/engines: npm ci in
 tests/web for Firefox's puppeteer-core), each page in a browser of its own.
@@ -62,16 +68,43 @@ def wait(browser, code, timeout=60):
     return value
 
 
+# The phone: its screen (CSS px, ratio), its CPU slowdown, its network
+# (latency ms, bytes a second down and up).
+PHONE = {"screen": (412, 915, 2.625), "cpu": 4, "network": (150, 1600000 // 8, 750000 // 8)}
+
+
+def busy_cores(interval=0.5):
+    def times():
+        with open("/proc/stat") as f:
+            fields = [int(v) for v in f.readline().split()[1:]]
+        return sum(fields), fields[3] + fields[4]
+    total, idle = times()
+    time.sleep(interval)
+    total2, idle2 = times()
+    return os.cpu_count() * (1 - (idle2 - idle) / max(total2 - total, 1))
+
+
+def quiet(limit=20.0):
+    """Waits until at least two cores are idle, at most limit seconds."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline and busy_cores() > os.cpu_count() - 2:
+        pass
+
+
 MARKS = ("var s = performance.getEntriesByName('koerper-shown');"
          " var r = performance.getEntriesByName('koerper-ready');"
          " if (!r.length) return null;"
          " return [(s.length ? s : r)[0].startTime, r[0].startTime];")
 
 
-def start_times(engine, url):
-    """One cold load in a fresh browser: ms from navigation to shown whole
-    and to ready."""
+def start_times(engine, url, phone=False):
+    """One cold load in a fresh browser (on the phone if asked): ms from
+    navigation to shown whole and to ready."""
     with fresh(engine) as browser:
+        if phone:
+            browser.device(*PHONE["screen"])
+            browser.throttle(PHONE["cpu"], *PHONE["network"])
+        quiet()
         browser.get(url)
         return wait(browser, MARKS)
 
@@ -148,11 +181,13 @@ def print_transfers(engine, first, reload):
         "%s %s" % (k, kb(v)) for k, v in sorted(counts.items(), key=lambda kv: -kv[1]))))
 
 
-def print_start(engine, site_url, floor_url, loads):
+def print_start(engine, site_url, floor_url, loads, phone=False):
     ours, theirs = [], []
     for _ in range(loads):
-        ours.append(start_times(engine, site_url))
-        theirs.append(start_times(engine, floor_url))
+        ours.append(start_times(engine, site_url, phone))
+        theirs.append(start_times(engine, floor_url, phone))
+    if phone:
+        engine += " on the phone"
     shown = statistics.median(t[0] for t in ours)
     ready = statistics.median(t[1] for t in ours)
     floor = statistics.median(t[1] for t in theirs)
@@ -181,7 +216,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
     parser.add_argument("--loads", type=int, default=11)
-    parser.add_argument("--only", choices=("bytes", "start", "click"))
+    parser.add_argument("--only", choices=("bytes", "start", "click", "phone"))
     parser.add_argument("--clicks", type=int, default=50)
     parser.add_argument("--engines", default=",".join(engines.ENGINES))
     args = parser.parse_args()
@@ -206,6 +241,13 @@ def main():
                 print_start(engine, site.url, floor.url, args.loads)
             if args.only in (None, "click"):
                 print_click(engine, site.url, floor.url, args.clicks)
+            if args.only in (None, "phone"):
+                cannot = engines.create(engine, ARTIFACTS, DESKTOP).cannot()
+                if "throttle" in cannot or "device" in cannot:
+                    print("%s: no phone profile: %s" % (engine, cannot.get("throttle",
+                                                                        cannot.get("device"))))
+                else:
+                    print_start(engine, site.url, floor.url, args.loads, phone=True)
             print("%s: load average %s" % (engine, " ".join(
                 "%.2f" % v for v in os.getloadavg())), flush=True)
     finally:

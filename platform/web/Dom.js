@@ -7,6 +7,7 @@ mergeInto(LibraryManager.library, {
   $kdom: {
     form: null,
     firstLook: false,
+    shown: false,
     controls: [],
     measure: null,
     widths: null,
@@ -41,7 +42,8 @@ mergeInto(LibraryManager.library, {
     },
     // The page's keys as the neutral Key values (platform/Keys.h).
     keyOf: function (event) {
-      switch (event.key) {
+      // WebKitGTK names Shift+Tab by its code only.
+      switch (event.key === 'Unidentified' && event.code === 'Tab' ? 'Tab' : event.key) {
         case 'Tab': return 1;
         case 'F4': return 3;
         case 'ArrowLeft': return 4;
@@ -143,9 +145,14 @@ mergeInto(LibraryManager.library, {
         element.appendChild(caption);
     } else if (kind === 2) {
       element.type = 'text';
+      // Numbers as typed: nothing corrected, capitalised, checked or filled
+      // in. The full keyboard, as the numeric ones lack the exponent's "E"
+      // and some the minus.
       element.spellcheck = false;
       element.autocomplete = 'off';
       element.setAttribute('autocapitalize', 'off');
+      element.setAttribute('autocorrect', 'off');
+      element.setAttribute('inputmode', 'text');
     } else if (kind === 3) {
       element.type = 'button';
       if (!firstLook) {
@@ -224,6 +231,12 @@ mergeInto(LibraryManager.library, {
     var element = kdom.controls[id];
     var text = kdom.text(ptr, length);
     if (element.tagName === 'INPUT') {
+      // A field of the first look that the user has edited before the
+      // program was ready keeps what the user typed while the program
+      // builds the window with the same start text.
+      if (element.kdomFirstLook && !kdom.shown && element.value !== element.defaultValue &&
+          element.defaultValue === text)
+        return;
       element.value = text;
       // A new text is shown from its start (a field without the focus
       // shows its start anyway).
@@ -343,15 +356,18 @@ mergeInto(LibraryManager.library, {
   },
 
   kdom_set_extent__deps: ['$kdom'],
-  kdom_set_extent: function (width, height) {
+  kdom_set_extent: function (width, height, largest, smallest) {
     kdom.form.style.width = width + 'px';
     kdom.form.style.height = height + 'px';
+    // For the page's fit to a touch screen before the program runs.
+    kdom.form.setAttribute('data-fit', [width, height, largest, smallest].join(' '));
   },
 
   kdom_show_form__deps: ['$kdom'],
   kdom_show_form: function () {
     kdom.form.hidden = false;
-    Koerper.shown();
+    kdom.shown = true;
+    Koerper.shown(function (width, height) { return _koerper_fit(width, height); });
   },
 
   kdom_close_form__deps: ['$kdom'],

@@ -42,7 +42,8 @@ int kdom_focused_control();
 // Advance and line height of a text in a font of `height` pixels.
 int kdom_text_width(int fontHeight, const char16_t* text, std::size_t length);
 int kdom_line_height(int fontHeight);
-void kdom_set_extent(int width, int height);
+// The window's extent, and the scales between which a touch screen fits it.
+void kdom_set_extent(int width, int height, double largest, double smallest);
 void kdom_show_form();
 void kdom_close_form();
 

@@ -1,6 +1,7 @@
 #include "WebForm.h"
 
 #include "ErrorDisplay.h"
+#include "Layout.h"
 #include "WebDom.h"
 #include "WebPictures.h"
 
@@ -107,6 +108,13 @@ class WebEditPeer : public WebControlPeer {
     void SetFocus(FocusReason) override { kdom_focus(id_, 1); }
 };
 
+// A touch screen shows the whole window at most as large as laid out (its
+// CSS pixels are already the resolution's) and at least at 3/8, where the
+// narrowest phones (320 CSS pixels) still show it whole; pinch zoom enlarges
+// it from there.
+constexpr double kLargestFit = 1.0;
+constexpr double kSmallestFit = 0.375;
+
 int PixelHeight(const FontSpec& font)
 {
     // The stored heights are pixels of a 96 dpi screen: the page's CSS pixels.
@@ -179,7 +187,13 @@ int WebFormPeer::TextHeight(const FontSpec& font) const
 
 void WebFormPeer::SetScrollExtent(const Extent& extent)
 {
-    kdom_set_extent(extent.Width, extent.Height);
+    extent_ = extent;
+    kdom_set_extent(extent.Width, extent.Height, kLargestFit, kSmallestFit);
+}
+
+double WebFormPeer::FitScale(const Extent& available) const
+{
+    return ::FitScale(available, extent_, kLargestFit, kSmallestFit);
 }
 
 TControl* WebFormPeer::FocusedControl() const
@@ -233,6 +247,13 @@ EMSCRIPTEN_KEEPALIVE int koerper_key(int key, int character, int shift, int ctrl
         }
     });
     return handled ? 1 : 0;
+}
+
+// The scale at which a touch screen's room shows the whole window.
+EMSCRIPTEN_KEEPALIVE double koerper_fit(int width, int height)
+{
+    WebFormPeer* form = PageForm();
+    return form ? form->FitScale({width, height}) : kLargestFit;
 }
 
 EMSCRIPTEN_KEEPALIVE void koerper_click(int id)

@@ -24,11 +24,14 @@ class WebFormPeer : public FormPeer {
 
     TForm& Form() const { return form_; }
     TControl* ControlAt(int id) const;
+    // The scale at which the window is shown whole in that room.
+    double FitScale(const Extent& available) const;
 
   private:
     TForm& form_;
     std::vector<TControl*> controls_;
     bool shownOnce_ = false;
+    Extent extent_;
 };
 
 // The one form whose window is the page.

@@ -26,6 +26,7 @@ GROUPS = {
     "WindowState": {},
     "Resolution": {"dpi": 192},
     "Wayland": {"wayland": True},
+    "Touch": {},
 }
 
 
@@ -446,6 +447,53 @@ def at_stored_places(controls):
     return True
 
 
+# The extent the controls occupy, and touch screens in CSS pixels with their
+# pixel ratio (width, height, ratio).
+EXTENT = (833, 545)
+DEVICES = {"phone": (412, 915, 2.625), "phone, landscape": (915, 412, 2.625),
+           "tablet": (820, 1180, 2), "tablet, landscape": (1180, 820, 2)}
+
+
+def whole_at_the_fitted_scale(fit):
+    """the page unscrolled, every control inside the room, at its stored
+    rectangle times the largest scale that shows the window whole (never
+    above 1:1) within 1 px (the labels, sized by their captions, at their
+    stored place times the scale)"""
+    width, height = fit["room"]
+    scale = min(1, width / EXTENT[0], height / EXTENT[1])
+    if fit["scrolls"]:
+        return False
+    for name, start in WIN32_START.items():
+        got = fit["controls"].get(name)
+        wanted = [v * scale for v in start["rect"]]
+        if start["class"] == "Static":
+            got, wanted = got and got[:2], wanted[:2]
+        if not got or any(abs(g - w) > 1 for g, w in zip(got, wanted)):
+            return False
+        rect = fit["controls"][name]
+        if rect[0] + rect[2] > width + 0.5 or rect[1] + rect[3] > height + 0.5:
+            return False
+    return True
+
+
+def box_whole(fit):
+    """the box open and whole inside the room"""
+    box, (width, height) = fit["box"], fit["room"]
+    return bool(box) and box[0] >= 0 and box[1] >= 0 and box[0] + box[2] <= width and \
+        box[1] + box[3] <= height
+
+
+def caret_where_tapped(selection):
+    """a caret inside the field's text, no selection: not the whole text
+    selected, as entering by keyboard does"""
+    return bool(selection) and 0 < selection[0] == selection[1] < selection[2]
+
+
+def enlarged(zoom):
+    """the visual viewport zoomed in by more than half"""
+    return zoom > 1.5
+
+
 def moved_together(controls):
     """Panel1 scrolled left of 200, Eingabe1 by the same"""
     shift = 200 - controls["Panel1"]["rect"][0]
@@ -579,6 +627,36 @@ CASES = [
          fill(Eingabe1="2.5"), key("alt+w"), box(NOT_A_NUMBER % "2.5"), dismiss(),
          act("language", "en-US"), key("alt+w"),
          fields(AusgabeFlaeche="37.5", AusgabeVolumen="15.6"), builds=("web",)),
+
+    # Touch: a phone and a tablet, either way round, in the browser's
+    # device emulation; a finger's taps, text from an on-screen keyboard (a
+    # composition and its commit). Keys still come from a keyboard attached.
+    *(Case("Touch", "on a %s: the window whole, taps, the keyboard's text, the box" % device,
+           act("device", *screen), check("fit", whole_at_the_fitted_scale),
+           screenshot("touch-" + device.replace(", ", "-")),
+           act("tap", "Eingabe1"), check("selection", caret_where_tapped), key("ctrl+a"),
+           act("keyboard text", "12,5"), act("tap", "Eingabe3"), act("keyboard text", "3"),
+           act("tap", "Zylinder"),
+           fields(Eingabe1="12,5", Eingabe3="3", AusgabeFlaeche="363,2",
+                  AusgabeVolumen="368,2"),
+           act("tap", "Eingabe1"), key("ctrl+a"), act("keyboard text", "1,2,3"),
+           act("tap", "Zylinder"), box(NOT_A_NUMBER % "1,2,3"), check("fit", box_whole),
+           screenshot("touch-%s-box" % device.replace(", ", "-")),
+           act("tap", "box-ok"), see("boxes", []), focus("Zylinder"), builds=("web",))
+      for device, screen in DEVICES.items()),
+    # Taps wherever the engine has touch pointers, on any screen.
+    Case("Touch", "a tap presses once and puts the caret where it touches",
+         act("tap", "Eingabe1"), check("selection", caret_where_tapped), key("ctrl+a"),
+         type_("12,5"), act("tap", "Eingabe3"), type_("3"), act("tap", "Zylinder"),
+         fields(AusgabeFlaeche="363,2", AusgabeVolumen="368,2"), act("tap", "Eingabe1"), key("ctrl+a"), type_("1,2,3"), act("tap", "Kegel"),
+         box(NOT_A_NUMBER % "1,2,3"), act("tap", "box-ok"), see("boxes", []), focus("Kegel"),
+         builds=("web",)),
+    Case("Touch", "turned, the phone fits the window again; a pinch enlarges it",
+         act("device", *DEVICES["phone"]), check("fit", whole_at_the_fitted_scale),
+         act("turn"), check("fit", whole_at_the_fitted_scale), act("turn"),
+         check("fit", whole_at_the_fitted_scale), act("pinch", 2),
+         check("zoom", enlarged), check("fit", whole_at_the_fitted_scale),
+         builds=("web",)),
 
     # Results
     Case("Results", "cylinder by mouse click",

@@ -83,6 +83,15 @@ const ops = {
     }
     return null;
   },
+  // A finger's tap on the element's middle (touch pointers over BiDi).
+  async tap({ id }) {
+    const [x, y] = await page.evaluate((id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return [Math.floor(r.left + r.width / 2), Math.floor(r.top + r.height / 2)];
+    }, id);
+    await page.touchscreen.tap(x, y);
+    return null;
+  },
   async viewport({ width, height }) {
     await page.setViewport({ width, height });
     return null;

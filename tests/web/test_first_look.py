@@ -3,9 +3,11 @@ look is shown while the server holds Koerper.wasm back.
 
 - EarlyInput: what is typed and clicked in the first look ends as if it
   were done once the program is ready, nothing lost, reordered or handled
-  twice;
+  twice, for each of a table of sequences; a field pressed into edits at
+  once; the browser's own keys are never held;
 - FirstLook: every control of the first look has the live window's
-  rectangle and text, and so has each element inside it.
+  rectangle and text, and so has each element inside it; on a phone too,
+  where both are scaled to the screen.
 
     test_first_look.py --site build/web/site --artifacts DIR
                        [--engine chromium|firefox|webkit] [EarlyInput|FirstLook]
@@ -23,6 +25,7 @@ sys.path.insert(0, HERE)
 import web_driver  # noqa: E402  (first: it puts tests/e2e on the path)
 import engines  # noqa: E402
 import harness  # noqa: E402
+import table  # noqa: E402
 from engines.server import Server  # noqa: E402
 
 SITE = ARTIFACTS = ENGINE = None
@@ -77,14 +80,34 @@ def with_key(modifier, key):
     return [("down", modifier), ("press", key), ("up", modifier)]
 
 
-# Tab through the buttons into the first field, type and correct, a click on
-# Zylinder, an accelerator, typing into the field the command focused, and a
-# click into a field.
-SEQUENCE = [*tab(3), ("text", "12"), *tab(), ("text", "5"), ("press", "BackSpace"),
-            ("text", "7"), ("click", "BitBtnZylinder", 1), ("text", "3"), *with_key("alt", "k"),
-            ("text", "4"), *tab(), ("text", "9"), ("click", "Eingabe2", 1), ("text", "x"),
-            *with_key("shift", "Tab"), ("press", "BackSpace"), ("text", "8"),
-            *with_key("alt", "w")]
+# Short sequences of input, each made once in the first look and once
+# after ready.
+SEQUENCES = {
+    # Tab through the buttons into the first field, type and correct, a
+    # click on Zylinder, an accelerator, typing into the field the command
+    # focused, and a click into a field.
+    "tabs, clicks and accelerators first": [
+        *tab(3), ("text", "12"), *tab(), ("text", "5"), ("press", "BackSpace"), ("text", "7"),
+        ("click", "BitBtnZylinder", 1), ("text", "3"), *with_key("alt", "k"), ("text", "4"),
+        *tab(), ("text", "9"), ("click", "Eingabe2", 1), ("text", "x"),
+        *with_key("shift", "Tab"), ("press", "BackSpace"), ("text", "8"), *with_key("alt", "w")],
+    # Pressed into a field first: the browser edits it itself, Shift+arrows
+    # selecting, until the accelerator: 1,5E1 to 1,57 to 2,57.
+    "a field's own editing first": [
+        ("click", "Eingabe1", 1), *with_key("ctrl", "a"), ("text", "1,5E1"),
+        *with_key("shift", "Left"), *with_key("shift", "Left"), ("text", "7"),
+        ("press", "Home"), *with_key("shift", "Right"), ("text", "2"), *with_key("alt", "w")],
+    # After the held Tab, the typing waits its turn; Shift+Tab comes back
+    # into the field, selecting it.
+    "a field, then Tab and typing": [
+        ("click", "Eingabe1", 1), *with_key("ctrl", "a"), ("text", "2"), *tab(), ("text", "4"),
+        *with_key("shift", "Tab"), ("text", "6"), *with_key("alt", "w")],
+}
+
+# Whether the page's capture of a key event of the window prevents it.
+PREVENTED = ("return arguments[0].map(function (k) {"
+             " return !window.dispatchEvent(new KeyboardEvent('keydown', {key: k[0],"
+             " ctrlKey: k[1], altKey: k[2], bubbles: true, cancelable: true})); })")
 
 
 class PageBeforeReady(unittest.TestCase):
@@ -98,10 +121,11 @@ class PageBeforeReady(unittest.TestCase):
         if not harness.wait_until(lambda: session.script(code), harness.TIMEOUT):
             raise AssertionError("timed out waiting for " + what)
 
-    def page(self, held, during, after):
-        """The page with the module held back or not: during(session) once
-        the first look is shown (or the program ready), after(session) once
-        the program is ready; both readings."""
+    def page(self, held, during, after, screen=None):
+        """The page with the module held back or not, on a touch screen
+        (width, height, ratio) if given: during(session) once the first look
+        is shown (or the program ready), after(session) once the program is
+        ready; both readings."""
         server = Server(SITE)
         if held:
             server.hold("Koerper.wasm")
@@ -109,6 +133,8 @@ class PageBeforeReady(unittest.TestCase):
         try:
             url = server.start()
             session = self.engine.session("de_DE.UTF-8")
+            if screen:
+                session.device(*screen)
             session.get(url)
             if held:
                 self.wait(session, SHOWN, "the window's first look")
@@ -131,12 +157,36 @@ class EarlyInput(PageBeforeReady):
     def test_input_before_ready_ends_as_after(self):
         def state(session):
             return session.script(STATE)
-        _, after = self.page(False, lambda session: session.perform(SEQUENCE), state)
-        _, early = self.page(True, lambda session: session.perform(SEQUENCE), state)
-        # The sequence did something: both results computed (Kegel, then
-        # Würfel with its 8 mm edge) and typed texts.
-        self.assertNotEqual(after["AusgabeFlaeche"], "")
-        self.assertEqual(early, after)
+        sequences = {name: lambda session, steps=steps: session.perform(steps)
+                     for name, steps in SEQUENCES.items()}
+        if "keyboard text" not in self.engine.cannot():
+            # An on-screen keyboard's text into a field pressed first, then
+            # a button's accelerator.
+            def composed(session):
+                session.perform([("click", "Eingabe1", 1), *with_key("ctrl", "a")])
+                session.keyboard_text("2,5")
+                session.perform(with_key("alt", "w"))
+            sequences["an on-screen keyboard's text"] = composed
+        for name, sequence in sequences.items():
+            with self.subTest(name):
+                _, after = self.page(False, sequence, state)
+                _, early = self.page(True, sequence, state)
+                # The sequence did something: a result computed.
+                self.assertNotEqual(after["AusgabeFlaeche"], "")
+                self.assertEqual(early, after)
+
+    def test_a_field_pressed_into_edits_at_once_and_the_browsers_keys_pass(self):
+        def during(session):
+            session.perform([("click", "Eingabe3", 1)])
+            session.perform([("text", "12")])
+            typed = session.script("return document.getElementById('Eingabe3').value")
+            # F5, Ctrl+R and Ctrl+L are the browser's; Tab and Alt+W the program's.
+            keys = [["F5", False, False], ["r", True, False], ["l", True, False],
+                    ["Tab", False, False], ["w", False, True]]
+            return typed, session.script(PREVENTED, keys)
+        (typed, prevented), _ = self.page(True, during, lambda session: None)
+        self.assertEqual(typed, "12")
+        self.assertEqual(prevented, [False, False, False, True, True])
 
 
 class FirstLook(PageBeforeReady):
@@ -151,6 +201,18 @@ class FirstLook(PageBeforeReady):
         self.assertEqual(len(first), 21, first)
         self.maxDiff = None
         self.assertEqual(first, live)
+
+    def test_on_a_phone_the_first_look_is_scaled_as_the_live_window(self):
+        if "device" in self.engine.cannot():
+            self.skipTest(self.engine.cannot()["device"])
+        self.maxDiff = None
+        for device in ("phone", "phone, landscape"):
+            width, height, ratio = table.DEVICES[device]
+            scale = min(1, width / table.EXTENT[0], height / table.EXTENT[1])
+            first, live = self.page(True, lambda session: session.script(LOOK),
+                                    lambda session: session.script(LOOK), (width, height, ratio))
+            self.assertAlmostEqual(first["Form1"][2], table.EXTENT[0] * scale, delta=1, msg=device)
+            self.assertEqual(first, live, device)
 
 
 def main():

@@ -1,17 +1,21 @@
 """What the site's files say, the same in every engine, so checked once:
 the page lets the user zoom, its content security policy allows only its own
 files and compiling its module, the server's header says what the meta
-element says, and no script of the site makes code from text.
+element says, no script of the site makes code from text, and the manifest
+gives a phone the icons it asks for.
 
     test_site.py --site build/web/site
 """
 
 import argparse
+import json
 import os
 import re
+import struct
 import sys
 import unittest
 import urllib.request
+import zlib
 
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -24,6 +28,31 @@ from engines.server import Server  # noqa: E402
 SITE = None
 DYNAMIC_CODE = re.compile(r"\beval\s*\(|\bnew\s+Function\b|\bFunction\s*\(|setTimeout\s*\(\s*['\"]")
 META = re.compile(r'<meta (?:name|http-equiv)="([^"]*)" content="([^"]*)">')
+
+
+def png(path, pixels=True):
+    """(width, height, rows of RGBA bytes) of a PNG; the rows of one as the
+    build writes them: 8-bit RGBA, no interlace, each row unfiltered."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    at, idat = 8, b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            if not pixels:
+                return width, height, None
+            assert (depth, colour) == (8, 6), path
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    stride = 1 + 4 * width
+    rows = [raw[y * stride:(y + 1) * stride] for y in range(height)]
+    assert all(row[0] == 0 for row in rows), path
+    return width, height, [row[1:] for row in rows]
 
 
 def metas():
@@ -64,6 +93,31 @@ class Site(unittest.TestCase):
                 if DYNAMIC_CODE.search(f.read()):
                     dynamic.append(name)
         self.assertEqual(dynamic, [])
+
+    def test_the_manifest_gives_a_phone_its_icons(self):
+        with open(os.path.join(SITE, "koerper.webmanifest"), encoding="utf-8") as f:
+            icons = json.load(f)["icons"]
+        sizes = set()
+        maskable = []
+        for icon in icons:
+            width, height, _ = png(os.path.join(SITE, icon["src"]), pixels=False)
+            self.assertEqual(icon["sizes"], "%dx%d" % (width, height), icon["src"])
+            sizes.add(icon["sizes"])
+            if "maskable" in icon.get("purpose", "").split():
+                maskable.append(icon["src"])
+        self.assertLessEqual({"192x192", "512x512"}, sizes)
+        self.assertEqual(len(maskable), 1)
+        # A mask keeps at least the centred circle of four fifths of the
+        # width: the picture lies inside it, on an opaque background.
+        size, _, rows = png(os.path.join(SITE, maskable[0]))
+        background = rows[0][:4]
+        self.assertEqual(background[3], 255)
+        middle, radius = size / 2, 0.4 * size
+        outside = [(x, y) for y in range(size) for x in range(size)
+                   if rows[y][4 * x:4 * x + 4] != background
+                   and (x + 0.5 - middle) ** 2 + (y + 0.5 - middle) ** 2 > radius ** 2]
+        self.assertEqual(outside[:5], [])
+        self.assertTrue(any(row != background * size for row in rows))
 
 
 def main():

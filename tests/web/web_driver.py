@@ -175,6 +175,7 @@ class WebProgram(driver.Program):
         self.locale = locale
         self.language = language
         self.session = None
+        self.screen = None
 
     def load(self):
         self.session = self.web.engine.session(self.locale)
@@ -245,6 +246,22 @@ class WebProgram(driver.Program):
             wait_for_page(self.session, timeout=self.web.timeout)
         elif action == "viewport":
             self.session.viewport(*args)
+        elif action == "device":
+            # A new visitor's page on that touch screen.
+            self.screen = args
+            self.session.device(*args)
+            self.session.refresh()
+            wait_for_page(self.session, timeout=self.web.timeout)
+        elif action == "turn":
+            width, height, ratio = self.screen
+            self.screen = (height, width, ratio)
+            self.session.device(*self.screen)
+        elif action == "tap":
+            self.session.tap(self.element(args[0]))
+        elif action == "keyboard text":
+            self.session.keyboard_text(args[0])
+        elif action == "pinch":
+            self.session.pinch(args[0])
         elif action == "language":
             # As a user choosing another language: the browser's languages
             # change, and the event a browser sends then.
@@ -300,6 +317,14 @@ class WebProgram(driver.Program):
                 "var e = document.scrollingElement;"
                 " return {horizontal: e.scrollWidth > e.clientWidth,"
                 " vertical: e.scrollHeight > e.clientHeight}")
+        if what == "fit":
+            return self.fit()
+        if what == "selection":
+            return self.script("var e = document.activeElement;"
+                               " return e && e.tagName === 'INPUT' ?"
+                               " [e.selectionStart, e.selectionEnd, e.value.length] : null")
+        if what == "zoom":
+            return self.script("return window.visualViewport.scale")
         if what == "box text colours":
             return self.script(
                 "return {text: getComputedStyle(document.getElementById('box-text')).color,"
@@ -319,6 +344,22 @@ class WebProgram(driver.Program):
             " var r = e.getBoundingClientRect();"
             " return [e.id, [r.left - form.left, r.top - form.top, r.width, r.height]]; })")
         return {NAMES.get(id, id): {"rect": rect} for id, rect in places}
+
+    def fit(self):
+        """The room the page has (its layout viewport), every control's
+        rectangle and the open box's in it, and whether the page scrolls."""
+        fit = self.script(
+            "function place(e) { var r = e.getBoundingClientRect();"
+            " return [r.left, r.top, r.width, r.height]; }"
+            " var room = document.documentElement, box = document.getElementById('box');"
+            " return {room: [room.clientWidth, room.clientHeight],"
+            " controls: Array.from(document.querySelectorAll('#Form1 > *'), function (e) {"
+            " return [e.id, place(e)]; }),"
+            " box: box && box.open ? place(box) : null,"
+            " scrolls: room.scrollWidth > room.clientWidth ||"
+            " room.scrollHeight > room.clientHeight}")
+        fit["controls"] = {NAMES.get(id, id): rect for id, rect in fit["controls"]}
+        return fit
 
     def policy(self):
         """The policy's violations so far: reported to the server, and seen

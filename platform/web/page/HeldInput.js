@@ -1,10 +1,54 @@
-// Until the module is ready, what the user does (keys anywhere, presses and
-// clicks in the window) is held, and then handed to the program in the same
-// order, as if done afterwards; nothing reaches the page's own handling
-// before, so nothing is handled twice.
+// Until the module is ready, what the program decides (Tab, Enter, Escape,
+// accelerators, keys on a button, presses of buttons) is held, and then
+// handed to the program in the same order, as if done afterwards; nothing of
+// it reaches the page's own handling before, so nothing is handled twice.
+// What the program leaves to the browser in a field (typing, selecting,
+// pasting, dropping, an on-screen keyboard's text, a press into the field)
+// the browser does itself, so long as nothing is held before it; after
+// something held, all waits its turn. Keys that neither edit nor reach the
+// program's rules (F5, Ctrl+R, Ctrl+L) are never held.
 var koerperHeld = (function () {
   var holding = true;
   var held = [];
+
+  function firstLookField(node) {
+    return node instanceof Element && node.tagName === 'INPUT' && !!node.closest('#Form1');
+  }
+
+  // The program's key rules in a field: it takes Tab, Enter and Escape, and
+  // Alt with a character (an accelerator) or F4; AltGr, which sets Ctrl too,
+  // types.
+  function programTakesInField(event) {
+    // WebKitGTK names Shift+Tab by its code only.
+    if (event.key === 'Tab' || event.code === 'Tab' || event.key === 'Enter' ||
+        event.key === 'Escape')
+      return true;
+    return event.altKey && !event.ctrlKey && !event.metaKey &&
+      ((event.key.length === 1 && event.key !== ' ') || event.key === 'F4');
+  }
+
+  // Keys for the browser alone: function keys but Alt+F4, and Ctrl or Meta
+  // with anything but the keys that edit a field or the program takes.
+  function browsersOwn(event) {
+    if (/^F([1-9]|1[0-9]|2[0-4])$/.test(event.key))
+      return !(event.key === 'F4' && event.altKey);
+    if ((event.ctrlKey || event.metaKey) && !event.altKey)
+      return !/^([acvxyz]|Tab|Enter|Escape|Backspace|Delete|Insert|Home|End|Arrow.*)$/i
+        .test(event.key);
+    return false;
+  }
+
+  function passes(event) {
+    // Firefox sends a keypress for some of them too, whose default is the
+    // shortcut.
+    if ((event.type === 'keydown' || event.type === 'keypress') && browsersOwn(event))
+      return true;
+    if (held.length)
+      return false;
+    if (event.type === 'keydown' || event.type === 'keypress')
+      return firstLookField(document.activeElement) && !programTakesInField(event);
+    return firstLookField(event.target);
+  }
 
   function hold(event) {
     if (!holding || koerperState() === koerperStates.failed)
@@ -13,6 +57,8 @@ var koerperHeld = (function () {
     var inForm = !!(form && !form.hidden && event.target instanceof Node &&
                     form.contains(event.target));
     if (event.type.indexOf('key') !== 0 && event.type !== 'beforeinput' && !inForm)
+      return;
+    if (passes(event))
       return;
     event.preventDefault();
     event.stopImmediatePropagation();

@@ -42,7 +42,8 @@ var Koerper = (function () {
       window.close();
   }
 
-  function shown() {
+  function shown(fit) {
+    koerperFit.useRule(fit);
     setState(koerperStates.ready);
     if (window.performance && performance.mark)
       performance.mark('koerper-ready');
@@ -114,6 +115,7 @@ var koerperFirstLook = (function () {
       var form = document.getElementById('Form1');
       if (!form || !form.hidden || koerperState())
         return;
+      koerperFit.apply();
       form.hidden = false;
       var first = form.querySelector('[data-first]');
       if (first)

@@ -15,7 +15,14 @@ the only list of its abilities. A session is one page:
 - ``accessible_names()``: ``{role: [names]}`` of the accessibility tree;
 - ``violations()``: the policy's violations the page saw from its start;
 - ``copy(origin, keys)``, ``paste(origin, text)``, ``language(tag)``: the
-  clipboard and the browser's language, unless ``cannot()`` names them.
+  clipboard and the browser's language, unless ``cannot()`` names them;
+- ``device(width, height, ratio)``, ``tap(element_id)``, ``keyboard_text(text)``,
+  ``pinch(factor)``: a touch screen of that size in CSS pixels and pixel
+  ratio, a finger's tap on an element's middle, text from an on-screen
+  keyboard (a composition and its commit), two fingers spreading; unless
+  ``cannot()`` names "device", "tap", "keyboard text" or "pinch";
+  ``throttle(cpu, latency, download, upload)``: a slower CPU and network, for
+  the bench's phone profile, unless ``cannot()`` names "throttle".
 
 Every quit has a time limit: a driver that does not answer is ended.
 """
@@ -41,6 +48,11 @@ VIOLATIONS = "return window.__koerperViolations || ['no listener']"
 # The middle of an element in the viewport, where the user points.
 MIDDLE = ("var r = document.getElementById(arguments[0]).getBoundingClientRect();"
           " return [Math.floor(r.left + r.width / 2), Math.floor(r.top + r.height / 2)]")
+
+
+def touch_screen(why):
+    """cannot() entries of an engine without a touch screen."""
+    return {what: why for what in ("device", "tap", "keyboard text", "pinch", "throttle")}
 
 
 def language_of(locale):

@@ -10,8 +10,8 @@ import subprocess
 import tempfile
 import time
 
-from engines import (HEIGHT, ROLES, VIOLATIONS, WATCH, WIDTH, PerLanguage, end_process,
-                     limited)
+from engines import (HEIGHT, MIDDLE, ROLES, VIOLATIONS, WATCH, WIDTH, PerLanguage,
+                     end_process, limited)
 from engines.selenium_session import SeleniumSession
 from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
@@ -144,6 +144,44 @@ class ChromiumSession(SeleniumSession):
         agent = self.script("return navigator.userAgent")
         self.cdp("Emulation.setUserAgentOverride", userAgent=agent, acceptLanguage=tag)
         self.script("window.dispatchEvent(new Event('languagechange'))")
+
+    def device(self, width, height, ratio):
+        # The emulation stays with the browser's tab: the browser goes after
+        # the case.
+        self.reusable = False
+        landscape = width > height
+        self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                 deviceScaleFactor=ratio, mobile=True,
+                 screenOrientation={"type": "landscapePrimary" if landscape
+                                    else "portraitPrimary", "angle": 90 if landscape else 0})
+        self.cdp("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+    def tap(self, element_id):
+        x, y = self.script(MIDDLE, element_id)
+        self.cdp("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        self.cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    def keyboard_text(self, text):
+        # As Android's keyboards send it: the word composed, then committed.
+        self.cdp("Input.imeSetComposition", text=text, selectionStart=len(text),
+                 selectionEnd=len(text))
+        self.cdp("Input.insertText", text=text)
+
+    def pinch(self, factor):
+        width, height = self.script("return [innerWidth, innerHeight]")
+        # Headless Chromium zooms by no pinch of touch points, only by the
+        # platform's default gesture.
+        self.cdp("Input.synthesizePinchGesture", x=width / 2, y=height / 2, scaleFactor=factor,
+                 gestureSourceType="default")
+
+    def throttle(self, cpu, latency, download, upload):
+        """A slower machine and network: the CPU cpu times slower, latency ms
+        each way round, download and upload in bytes a second."""
+        self.reusable = False
+        self.cdp("Emulation.setCPUThrottlingRate", rate=cpu)
+        self.cdp("Network.enable")
+        self.cdp("Network.emulateNetworkConditions", offline=False, latency=latency,
+                 downloadThroughput=download, uploadThroughput=upload)
 
     def quit(self):
         try:

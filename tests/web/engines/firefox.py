@@ -8,7 +8,7 @@ import select
 import subprocess
 import time
 
-from engines import HEIGHT, ROLES, VIOLATIONS, WIDTH, PerLanguage, end_process
+from engines import HEIGHT, ROLES, VIOLATIONS, WIDTH, PerLanguage, end_process, touch_screen
 from selenium.common.exceptions import WebDriverException
 
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -106,6 +106,9 @@ class FirefoxSession:
     def perform(self, steps):
         self.bridge.call("perform", steps=[list(step) for step in steps])
 
+    def tap(self, element_id):
+        self.bridge.call("tap", id=element_id)
+
     def viewport(self, width, height):
         self.bridge.call("viewport", width=width, height=height)
 
@@ -166,8 +169,13 @@ class Firefox(PerLanguage):
         return FirefoxSession(bridge)
 
     def cannot(self):
-        return {"language": "Firefox takes its languages from its preferences at its start, "
+        cannot = {"language": "Firefox takes its languages from its preferences at its start, "
                             "which the driver cannot change while it runs",
                 "box copy": "what a page copies goes to Firefox's clipboard, which WebDriver "
                             "BiDi cannot read",
-                "paste": "WebDriver BiDi cannot fill Firefox's clipboard"}
+                "paste": "WebDriver BiDi cannot fill Firefox's clipboard",
+                **touch_screen("Firefox has no device emulation over WebDriver BiDi (no "
+                               "touch screen's size, coarse pointer, composition or CPU "
+                               "throttling); its touch pointers tap")}
+        del cannot["tap"]
+        return cannot

@@ -40,12 +40,17 @@ class SeleniumSession:
                 # gets the press (a modal box's backdrop, say), as a driver
                 # that aims at the element itself may refuse it.
                 x, y = self.script(MIDDLE, what)
-                actions.w3c_actions.pointer_action.move_to_location(x, y)
+                pointer = actions.w3c_actions.pointer_action
+                pointer.move_to_location(x, y)
                 if count[0] == 2:
-                    actions.w3c_actions.pointer_action.double_click()
+                    pointer.double_click()
                 else:
                     for _ in range(count[0]):
-                        actions.w3c_actions.pointer_action.click()
+                        pointer.click()
+                # The sources' actions run side by side, one a tick: the keys
+                # wait out the move and each press and release.
+                for _ in range(1 + 2 * count[0]):
+                    actions.w3c_actions.key_action.pause(0)
         actions.perform()
 
     def viewport(self, width, height):

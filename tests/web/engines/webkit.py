@@ -9,7 +9,7 @@ import sys
 import time
 import warnings
 
-from engines import HEIGHT, ROLES, WIDTH, end_process, environment_for
+from engines import HEIGHT, ROLES, WIDTH, end_process, environment_for, touch_screen
 from engines.selenium_session import SeleniumSession
 from selenium import webdriver
 from selenium.webdriver.common import utils
@@ -139,4 +139,6 @@ class WebKit:
                             "its start",
                 "violations in the page": "classic WebDriver runs no script before the "
                                           "page's own: the policy's violations are seen "
-                                          "through the reports"}
+                                          "through the reports",
+                **touch_screen("WebKitWebDriver emulates no phone's screen (its touch pointers "
+                               "are not driven here)")}
