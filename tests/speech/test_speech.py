@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""What Orca says about the Linux build: the steps of steps.py, carried out
+with real keys in a desktop of their own, each compared with what Orca
+sent to speech.
+
+Usage: test_speech.py --exe KOERPER --artifacts DIR [--wanted] [--record]
+
+Texts are compared after collapsing every run of white space into one
+blank and trimming the ends, since Orca splits and pads its utterances
+differently from one path to the next; nothing else is forgiven (case,
+punctuation and every character of a number count).
+"""
+
+import argparse
+import os
+import shutil
+import sys
+import time
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+from orca_session import SpeechSession, normalise  # noqa: E402
+import harness  # noqa: E402  (tests/e2e, put on the path by orca_session)
+import xinput  # noqa: E402
+import steps as table  # noqa: E402
+
+# Orca is done with a step once nothing more reaches its log for this long.
+QUIET = 1.0
+# The most a step may take, on a busy 2-core machine.
+DEADLINE = 30.0
+# Orca's own reports of why it left an event unspoken, shown on a failure.
+REASONS = ("SPEECH OUTPUT", "lack of cause", "locus of focus", "not presenting")
+
+
+class Keys(xinput.XInput):
+    """Real keys on the session's X server, on its German layout."""
+
+    def __init__(self, desktop):
+        self.x = desktop
+
+
+def presses(do):
+    """How many keys a step releases, modifiers not counted: Orca has seen
+    the step's input once it has logged that many releases."""
+    # A program that ends at a key reports no release to Orca.
+    if do[0] == "key":
+        return len(do) - 1
+    if do[0] == "type":
+        return len(do[1])
+    return 0
+
+
+def releases(session, mark):
+    return session.debug_since(mark[1]).count("type=ATSPI_KEY_RELEASED_EVENT")
+
+
+def carry_out(session, keys, step, exe, artifacts):
+    kind = step.do[0]
+    if kind == "start":
+        app = harness.App(session.desktop, exe, "de_DE.UTF-8",
+                          os.path.join(artifacts, "koerper.log"))
+        app.wait_for_window()
+        app.focus()
+        return app
+    if kind in ("key", "close"):
+        keys.key(*step.do[1:])
+    elif kind == "type":
+        keys.type(step.do[1])
+    else:
+        raise ValueError("unknown step %r" % (step.do,))
+    return None
+
+
+def verdict(step, heard, wanted_only):
+    """(passed, note)"""
+    wanted = normalise(step.wanted)
+    if wanted_only or step.today is None:
+        return heard == wanted, "as wanted" if heard == wanted else "not as wanted"
+    today = normalise(step.today)
+    if heard == today:
+        return True, "known fault: heard as on main, wanted %r" % wanted
+    if heard == wanted:
+        return False, "now heard as wanted: delete today's text from this step"
+    return False, "neither as wanted nor as on main"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--wanted", action="store_true",
+                        help="compare with the wanted texts only")
+    parser.add_argument("--record", action="store_true",
+                        help="print what was heard per step, as table rows")
+    options = parser.parse_args()
+    exe = os.path.abspath(options.exe)
+    artifacts = os.path.abspath(options.artifacts)
+    os.makedirs(artifacts, exist_ok=True)
+
+    session = SpeechSession()
+    failures, known, app = 0, 0, None
+    begun = time.monotonic()
+    try:
+        session.start()
+        print("Orca ready after %.1f s" % (time.monotonic() - begun), flush=True)
+        keys = Keys(session.desktop)
+        for number, step in enumerate(table.STEPS, 1):
+            mark = session.mark()
+            started = time.monotonic()
+            app = carry_out(session, keys, step, exe, artifacts) or app
+            if step.do[0] == "close" and app.wait_exit(DEADLINE) is None:
+                print("step %d: the program still runs" % number)
+            need = presses(step.do)
+            if need and not harness.wait_until(lambda: releases(session, mark) >= need,
+                                               DEADLINE):
+                print("step %d: Orca saw no key of it" % number)
+            expected = normalise(step.wanted if options.wanted or step.today is None
+                                 else step.today)
+            left = max(1.0, DEADLINE - (time.monotonic() - started))
+            utterances = session.hear(mark, expected, QUIET, left)
+            heard = normalise(" ".join(utterances))
+            passed, note = verdict(step, heard, options.wanted)
+            took = time.monotonic() - started
+            if options.record:
+                print("    %-50s %r" % (step.name, heard))
+            if passed:
+                known += note.startswith("known")
+                print("ok %2d %s (%.1f s)%s" % (number, step.name, took,
+                                               "; " + note if note != "as wanted" else ""))
+                continue
+            failures += 1
+            print("FAIL %d %s (%.1f s): %s\n  do:     %r\n  wanted: %r\n  today:  %r\n"
+                  "  heard:  %r\n  utterances: %r\n  Orca on it:\n    %s"
+                  % (number, step.name, took, note, step.do, step.wanted, step.today, heard,
+                     utterances,
+                     "\n    ".join(line for line in session.debug_since(mark[1]).splitlines()
+                                   if any(r in line for r in REASONS)) or "(nothing)"),
+                  flush=True)
+        if app is not None and app.wait_exit(harness.TIMEOUT) is None:
+            failures += 1
+            print("FAIL the program still runs after the last step")
+    finally:
+        # What Orca did, and what reached the speech server, for a look after.
+        for path, name in ((session.log_path, "orca-debug.log"),
+                           (session.speech_path, "orca-speech.log"),
+                           (getattr(session, "spoken_path", None), "spoken.txt")):
+            if path and os.path.exists(path):
+                shutil.copyfile(path, os.path.join(artifacts, name))
+        if app is not None:
+            app.stop()
+        session.stop()
+        harness.stop_all()
+    print("%d steps, %d failed, %d known faults as on main; %.1f s"
+          % (len(table.STEPS), failures, known, time.monotonic() - begun))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
