@@ -47,6 +47,7 @@ void TLabel::SetCaption(std::u16string_view caption)
     caption_ = caption;
     Peer().SetText(caption_);
     AdjustSize();
+    Owner().RenewAccessibility();
 }
 
 void TLabel::AdjustSize()
@@ -65,6 +66,7 @@ void TPanel::SetCaption(std::u16string_view caption)
         return;
     caption_ = caption;
     Peer().SetText(caption_);
+    Owner().RenewAccessibility();
 }
 
 void TEdit::SetText(std::u16string_view text)
@@ -87,6 +89,7 @@ void TBitBtn::SetCaption(std::u16string_view caption)
         return;
     caption_ = caption;
     Peer().SetText(caption_);
+    Owner().RenewAccessibility();
 }
 
 char16_t TBitBtn::Accelerator() const
@@ -100,6 +103,14 @@ void TBitBtn::Press()
         Owner().Close();
         return;
     }
-    if (OnClick)
-        RunGuarded([this] { OnClick(this); });
+    if (!OnClick)
+        return;
+    bool ended = false;
+    RunGuarded([this, &ended] {
+        OnClick(this);
+        ended = true;
+    });
+    // A command that failed is told by its error box instead.
+    if (ended)
+        Owner().CommandEnded();
 }

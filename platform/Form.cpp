@@ -1,5 +1,6 @@
 #include "Form.h"
 
+#include "Accessibility.h"
 #include "Layout.h"
 
 #include <algorithm>
@@ -42,6 +43,11 @@ void TForm::Build(const FormDescription& description)
     };
     std::vector<Tabbed> tabbed;
     std::vector<Rect> bounds;
+    struct Announced {
+        int top, left;
+        const TControl* control;
+    };
+    std::vector<Announced> announced;
     for (const ControlDescription& d : description.Controls) {
         std::unique_ptr<TControl> control;
         switch (d.Class) {
@@ -82,8 +88,33 @@ void TForm::Build(const FormDescription& description)
         }
         if (d.TabOrder >= 0)
             tabbed.push_back({d.TabOrder, control.get(), d.TabStop});
+        if (d.Announced)
+            announced.push_back({d.Top, d.Left, control.get()});
+        Accessible& told = accessible_.emplace_back();
+        told.unlabelled = d.AccessibleName ? d.AccessibleName : u"";
+        told.description = d.Description ? d.Description : u"";
         creationOrder_.push_back(std::move(control));
     }
+
+    // A label named by a field knows it too; both are the window's own.
+    for (std::size_t i = 0; i < creationOrder_.size(); ++i) {
+        const char* labelName = description.Controls[i].LabelledBy;
+        if (!labelName)
+            continue;
+        const auto* label = dynamic_cast<const TLabel*>(FindControl(labelName));
+        if (!label)
+            continue;
+        accessible_[i].label = label;
+        for (std::size_t j = 0; j < creationOrder_.size(); ++j)
+            if (creationOrder_[j].get() == label)
+                accessible_[j].field = creationOrder_[i].get();
+    }
+    std::stable_sort(announced.begin(), announced.end(),
+                     [](const Announced& a, const Announced& b) {
+                         return a.top != b.top ? a.top < b.top : a.left < b.left;
+                     });
+    for (const Announced& entry : announced)
+        announced_.push_back(entry.control);
 
     std::stable_sort(tabbed.begin(), tabbed.end(),
                      [](const Tabbed& a, const Tabbed& b) { return a.order < b.order; });
@@ -98,6 +129,86 @@ void TForm::Build(const FormDescription& description)
             label->AdjustSize();
 
     peer_->SetScrollExtent(OccupiedExtent(bounds));
+    built_ = true;
+    RenewAccessibility();
+}
+
+AccessibleFacts TForm::AccessibilityOf(const TControl& control) const
+{
+    std::size_t at = 0;
+    while (at < creationOrder_.size() && creationOrder_[at].get() != &control)
+        ++at;
+    if (at == creationOrder_.size())
+        return {};
+    const Accessible& source = accessible_[at];
+    AccessibleFacts facts;
+    facts.Description = source.description;
+    facts.LabelledBy = source.label;
+    facts.LabelFor = source.field;
+    if (const auto* label = dynamic_cast<const TLabel*>(&control)) {
+        facts.Name = StripAccelerator(label->Caption());
+    } else if (const auto* panel = dynamic_cast<const TPanel*>(&control)) {
+        facts.Name = StripAccelerator(panel->Caption());
+    } else if (dynamic_cast<const TEdit*>(&control)) {
+        facts.Name = FieldName(source.label ? source.label->Caption() : u"", source.unlabelled);
+    } else if (const auto* button = dynamic_cast<const TBitBtn*>(&control)) {
+        facts.Name = StripAccelerator(button->Caption());
+        // Every button counts, usable or not: none is ever hidden or disabled,
+        // and the window may not be shown yet.
+        std::vector<AcceleratorEntry> entries;
+        std::size_t index = 0;
+        for (const auto& other : creationOrder_) {
+            if (const auto* b = dynamic_cast<const TBitBtn*>(other.get())) {
+                if (b == button)
+                    index = entries.size();
+                const char16_t letter = b->Accelerator();
+                entries.push_back({letter ? platform::FoldCase(letter) : char16_t{0}, true});
+            }
+        }
+        if (ReachingAccelerators(entries)[index])
+            facts.Shortcut = button->Accelerator();
+    }
+    return facts;
+}
+
+void TForm::RenewAccessibility()
+{
+    if (!built_)
+        return;
+    for (std::size_t i = 0; i < creationOrder_.size(); ++i) {
+        AccessibleFacts facts = AccessibilityOf(*creationOrder_[i]);
+        if (facts == accessible_[i].told && i < told_)
+            continue;
+        accessible_[i].told = std::move(facts);
+        creationOrder_[i]->Peer().SetAccessibility(accessible_[i].told);
+    }
+    told_ = creationOrder_.size();
+}
+
+std::u16string TForm::Announcement() const
+{
+    std::vector<std::u16string> names;
+    std::vector<std::u16string> texts;
+    for (const TControl* control : announced_) {
+        if (const auto* edit = dynamic_cast<const TEdit*>(control)) {
+            names.push_back(AccessibilityOf(*edit).Name);
+            texts.push_back(edit->Text());
+        } else {
+            names.emplace_back();
+            texts.push_back(AccessibilityOf(*control).Name);
+        }
+    }
+    std::vector<ShownText> shown;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        shown.push_back({names[i], texts[i]});
+    return ::Announcement(shown);
+}
+
+void TForm::CommandEnded()
+{
+    const std::u16string text = Announcement();
+    if (!text.empty())
+        peer_->Announce(text);
 }
 
 TControl* TForm::FindControl(std::string_view name) const

@@ -21,9 +21,14 @@ struct ControlDescription {
     const char16_t* Text; // caption or text; nullptr: none of its own
     int TabOrder;         // -1 for labels, which have none
     bool TabStop;
-    TBitBtnKind Kind;               // buttons only
-    TNotifyEvent OnClick;           // buttons only; nullptr: none
+    TBitBtnKind Kind;     // buttons only
+    TNotifyEvent OnClick; // buttons only; nullptr: none
+    // What screen readers are told. A field is named by its label's caption,
+    // or by AccessibleName while that label shows nothing.
     const char16_t* AccessibleName; // nullptr: the caption
+    const char* LabelledBy;         // fields: the label that names it; nullptr: none
+    const char16_t* Description;    // nullptr: none
+    bool Announced;                 // its text is told after each command
 };
 
 struct FormDescription {
@@ -64,6 +69,17 @@ class TForm : public TObject {
     // the first tab stop.
     void FirstShown();
 
+    // What screen readers are told about a control as the window stands.
+    AccessibleFacts AccessibilityOf(const TControl& control) const;
+    // Called by a control whose caption changed: hands every control's
+    // facts that changed to its native side.
+    void RenewAccessibility();
+    // What a command that ends now has shown: the announced controls in
+    // reading order.
+    std::u16string Announcement() const;
+    // Called after a command ended without an error.
+    void CommandEnded();
+
     // The scale of positions and sizes on this screen.
     int MeasuredTextHeight() const { return measured_; }
     int DesignedTextHeight() const { return designed_; }
@@ -80,6 +96,17 @@ class TForm : public TObject {
     std::vector<std::unique_ptr<TControl>> creationOrder_;
     std::vector<TControl*> tabOrder_;
     std::vector<bool> tabStop_; // parallel to tabOrder_
+    struct Accessible {
+        const TLabel* label = nullptr;   // a field's label
+        const TControl* field = nullptr; // a label's field
+        std::u16string unlabelled;
+        std::u16string description;
+        AccessibleFacts told; // as last handed to the native side
+    };
+    std::vector<Accessible> accessible_;     // parallel to creationOrder_
+    std::vector<const TControl*> announced_; // in reading order
+    std::size_t told_ = 0;                   // how many controls have been told anything
+    bool built_ = false;
     int measured_ = 0;
     int designed_ = 0;
 };

@@ -35,6 +35,22 @@ struct FontSpec {
     int Height; // negative: character height in pixels
 };
 
+// What screen readers are told about one control. The form works it out
+// from the controls as they stand and hands it to the native side whenever
+// it changes; a backend only translates it.
+struct AccessibleFacts {
+    // As the window shows it now, without "&": a caption, or for a field the
+    // caption of the label that names it.
+    std::u16string Name;
+    std::u16string Description; // empty: none
+    // The letter (as captioned) that presses this button with Alt; 0 when no
+    // key reaches it, since an earlier button takes the same letter.
+    char16_t Shortcut = 0;
+    const TControl* LabelledBy = nullptr; // a field: the label that names it
+    const TControl* LabelFor = nullptr;   // a label: the field it names
+    bool operator==(const AccessibleFacts&) const = default;
+};
+
 // The native side of one control.
 class ControlPeer {
   public:
@@ -57,6 +73,8 @@ class ControlPeer {
     virtual bool Usable() const = 0;
     // What a text measures in the control's font: advance and line height.
     virtual Extent MeasureText(std::u16string_view text) const = 0;
+    // Called once the form is built and again each time the facts change.
+    virtual void SetAccessibility(const AccessibleFacts& facts) = 0;
 
   private:
     TControl& control_;
@@ -78,6 +96,9 @@ class FormPeer {
     virtual TControl* FocusedControl() const = 0;
     virtual void Show() = 0;
     virtual void Close() = 0;
+    // Has screen readers speak what a command that just ended has shown,
+    // once and politely, without moving the focus.
+    virtual void Announce(std::u16string_view text) = 0;
 };
 
 // The native application object: the toolkit's own application and loop.

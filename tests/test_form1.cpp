@@ -10,6 +10,7 @@
 #include "Unit1.h"
 #include "Zahlen.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -697,6 +698,286 @@ class Form1Test : public QObject {
         QCOMPARE(Oberflaeche, before);
         QCOMPARE(Oberflaeche, 2.5416018461576297);
         QCOMPARE(fpmode::CurrentControlWord(), fpmode::kLoadedControlWord);
+    }
+
+    // --- what screen readers are told ---------------------------------------
+
+    // Name, description, shortcut letter and label of every control that has
+    // one, as the window stands.
+    QString told() const
+    {
+        QStringList lines;
+        for (const char* name : {"Panel1", "BitBtnPyramide", "BitBtnZylinder", "BitBtnKegel",
+                                 "Eingabe1", "Eingabe3", "Eingabe2", "AusgabeFlaeche",
+                                 "AusgabeVolumen", "BitBtnRechne", "PanelEingabe", "BitBtnNeu"}) {
+            const AccessibleFacts facts = form->AccessibilityOf(*form->FindControl(name));
+            QString line = QString::fromLatin1(name) + ": " + Q(facts.Name);
+            if (!facts.Description.empty())
+                line += " (" + Q(facts.Description) + ")";
+            if (facts.Shortcut)
+                line += " Alt+" + QString(QChar(facts.Shortcut));
+            if (facts.LabelledBy)
+                line += " <" + QString::fromStdString(facts.LabelledBy->Name());
+            lines << line;
+        }
+        return lines.join('\n');
+    }
+
+    void namesFollowTheLabels()
+    {
+        QCOMPARE(told(),
+                 QString::fromUtf8(R"(Panel1: Berechnung von Oberflächen und Volumen von Körpern
+BitBtnPyramide: Würfel Alt+W
+BitBtnZylinder: Zylinder Alt+Z
+BitBtnKegel: Kegel Alt+K
+Eingabe1: Durchmesser/Länge <Label1
+Eingabe3: Höhe <Label3
+Eingabe2: Breite <Label2
+AusgabeFlaeche: Oberfläche (zeigt ein Ergebnis) <Label4
+AusgabeVolumen: Volumen (zeigt ein Ergebnis) <Label5
+BitBtnRechne: Schließen Alt+S
+PanelEingabe: Bitte Werte eingeben!
+BitBtnNeu: Wiederholen)"));
+        // Each label names its field back.
+        QCOMPARE(form->AccessibilityOf(*form->Label2).LabelFor, form->Eingabe2);
+        QCOMPARE(form->AccessibilityOf(*form->Label6).LabelFor, nullptr);
+
+        ButtonOf(form->BitBtnPyramide)->click();
+        const QString cube = told();
+        QVERIFY2(cube.contains(QString::fromUtf8("Eingabe1: Länge <")), qPrintable(cube));
+        QVERIFY2(cube.contains(QString::fromUtf8("Eingabe3: nicht benötigt <")), qPrintable(cube));
+        QVERIFY2(cube.contains(QString::fromUtf8("Eingabe2: nicht benötigt <")), qPrintable(cube));
+        QVERIFY2(
+            cube.contains(QString::fromUtf8("PanelEingabe: Werte zur Berechnung eines Würfels!")),
+            qPrintable(cube));
+
+        ButtonOf(form->BitBtnNeu)->click();
+        const QString reset = told();
+        QVERIFY2(reset.contains(QString::fromUtf8("Eingabe1: Durchmesser/Länge <")),
+                 qPrintable(reset));
+        QVERIFY2(reset.contains(QString::fromUtf8("Eingabe3: Höhe <")), qPrintable(reset));
+        QVERIFY2(reset.contains(QString::fromUtf8("Eingabe2: Breite <")), qPrintable(reset));
+    }
+
+    void theNativeSideIsToldEachChangeOnce()
+    {
+        QWidget* field = WidgetOf(form->Eingabe2);
+        QCOMPARE(field->accessibleName(), QStringLiteral("Breite"));
+        form->Label2->SetCaption(u"nicht benötigt");
+        QCOMPARE(field->accessibleName(), QString::fromUtf8("nicht benötigt"));
+        QCOMPARE(WidgetOf(form->AusgabeFlaeche)->accessibleDescription(),
+                 QStringLiteral("zeigt ein Ergebnis"));
+        // A button whose caption takes a letter no earlier button has gets it
+        // as its shortcut, and the one that had it before loses it.
+        form->BitBtnNeu->SetCaption(u"&Neu");
+        QCOMPARE(form->AccessibilityOf(*form->BitBtnNeu).Shortcut, u'N');
+        form->BitBtnPyramide->SetCaption(u"W&ürfel");
+        QCOMPARE(form->AccessibilityOf(*form->BitBtnPyramide).Shortcut, u'ü');
+    }
+
+    void announcementsTellThePromptAndBothResults_data()
+    {
+        QTest::addColumn<QString>("solid");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QString>("announced");
+        auto row = [](const char* tag, const char* s, const char* a, const char* h, const char* t) {
+            QTest::newRow(tag) << QString(s) << QString(a) << QString(h) << QString::fromUtf8(t);
+        };
+        row("cylinder", "Z", "12,5", "2,4",
+            "Werte zur Berechnung eines Zylinders! Oberfläche 339,7. Volumen 294,5.");
+        row("cone", "K", "10", "10",
+            "Werte zur Berechnung eines Kegels! Oberfläche 254,2. Volumen 261,8.");
+        row("cube", "W", "2", "",
+            "Werte zur Berechnung eines Würfels! Oberfläche 24,0. Volumen 8,0.");
+    }
+
+    void announcementsTellThePromptAndBothResults()
+    {
+        QFETCH(QString, solid);
+        QFETCH(QString, first);
+        QFETCH(QString, height);
+        QFETCH(QString, announced);
+        form->Eingabe1->SetText(U(first));
+        form->Eingabe3->SetText(U(height));
+        key(solid.front().unicode(), Qt::AltModifier);
+        QVERIFY2(errors.empty(), qPrintable(lastError()));
+        QCOMPARE(Q(form->Announcement()), announced);
+
+        ButtonOf(form->BitBtnNeu)->click();
+        QCOMPARE(Q(form->Announcement()), QStringLiteral("Werte eingeben."));
+    }
+
+    // What the toolkit's accessibility layer hands on, from our own objects.
+    static QAccessibleInterface* Accessible(QObject* object)
+    {
+        return QAccessible::queryAccessibleInterface(object);
+    }
+
+    void fieldsReportOneAttributeRunOverTheWholeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("number") << QStringLiteral("12,5");
+        QTest::newRow("one digit") << QStringLiteral("1");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("name") << QString::fromUtf8("Durchmesser/Länge");
+    }
+
+    void fieldsReportOneAttributeRunOverTheWholeText()
+    {
+        QFETCH(QString, text);
+        form->Eingabe1->SetText(U(text));
+        QAccessibleInterface* field = Accessible(WidgetOf(form->Eingabe1));
+        QVERIFY(field);
+        QAccessibleTextInterface* texts = field->textInterface();
+        QVERIFY(texts);
+        QCOMPARE(texts->characterCount(), text.size());
+        QCOMPARE(texts->text(0, texts->characterCount()), text);
+        QCOMPARE(field->text(QAccessible::Value), text);
+        for (int offset = 0; offset <= text.size(); ++offset) {
+            int start = -2, end = -2;
+            QCOMPARE(texts->attributes(offset, &start, &end), QString());
+            QCOMPARE(start, 0);
+            QCOMPARE(end, text.size());
+        }
+        QCOMPARE(field->role(), QAccessible::EditableText);
+        QVERIFY(field->state().editable);
+        QVERIFY(!field->state().readOnly);
+    }
+
+    void fieldsAreEditedThroughTheirAccessibleText()
+    {
+        QAccessibleInterface* field = Accessible(WidgetOf(form->AusgabeVolumen));
+        QAccessibleEditableTextInterface* editing = field->editableTextInterface();
+        QVERIFY(editing);
+        editing->insertText(0, QStringLiteral("12"));
+        editing->replaceText(1, 2, QStringLiteral("0,5"));
+        QCOMPARE(Q(form->AusgabeVolumen->Text()), QStringLiteral("10,5"));
+        editing->deleteText(0, 1);
+        QCOMPARE(Q(form->AusgabeVolumen->Text()), QStringLiteral("0,5"));
+        QVERIFY(field->state().editable);
+        QCOMPARE(field->text(QAccessible::Description), QStringLiteral("zeigt ein Ergebnis"));
+    }
+
+    void fieldsAreLabelledByTheirLabels()
+    {
+        ButtonOf(form->BitBtnZylinder)->click();
+        QAccessibleInterface* field = Accessible(WidgetOf(form->Eingabe2));
+        QCOMPARE(field->text(QAccessible::Name), QString::fromUtf8("nicht benötigt"));
+        // Each relation says what the other object is to this one: the
+        // label is the field's label, the field is labelled by it.
+        const auto label = field->relations(QAccessible::Label);
+        QCOMPARE(label.size(), 1);
+        QCOMPARE(label.front().first->object(), WidgetOf(form->Label2));
+        const auto named = Accessible(WidgetOf(form->Label2))->relations(QAccessible::Labelled);
+        QCOMPARE(named.size(), 1);
+        QCOMPARE(named.front().first->object(), WidgetOf(form->Eingabe2));
+        QVERIFY(Accessible(WidgetOf(form->Label6))->relations(QAccessible::Labelled).isEmpty());
+    }
+
+    void buttonsOfferTheAcceleratorThatReachesThem_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("binding");
+        QTest::addColumn<QString>("accelerator");
+        QTest::newRow("Würfel") << "BitBtnPyramide"
+                                << "<Alt>w"
+                                << "Alt+W";
+        QTest::newRow("Zylinder") << "BitBtnZylinder"
+                                  << "<Alt>z"
+                                  << "Alt+Z";
+        QTest::newRow("Schließen") << "BitBtnRechne"
+                                   << "<Alt>s"
+                                   << "Alt+S";
+        QTest::newRow("Wiederholen, whose W presses Würfel") << "BitBtnNeu"
+                                                             << ""
+                                                             << "";
+    }
+
+    void buttonsOfferTheAcceleratorThatReachesThem()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, binding);
+        QFETCH(QString, accelerator);
+        QAccessibleInterface* object =
+            Accessible(WidgetOf(form->FindControl(button.toStdString())));
+        QCOMPARE(object->role(), QAccessible::Button);
+        QAccessibleActionInterface* actions = object->actionInterface();
+        QVERIFY(actions);
+        QCOMPARE(actions->actionNames().front(), QAccessibleActionInterface::pressAction());
+        const QStringList bindings =
+            actions->keyBindingsForAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(bindings.join(';'), binding);
+        QCOMPARE(object->text(QAccessible::Accelerator), accelerator);
+    }
+
+    void pressingThroughTheAccessibleObjectRunsTheCommand()
+    {
+        form->Eingabe1->SetText(u"2");
+        Accessible(WidgetOf(form->BitBtnPyramide))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(Q(form->AusgabeVolumen->Text()), QStringLiteral("8,0"));
+    }
+
+    void theWindowIsAFrameAndThePanelsAreText()
+    {
+        QAccessibleInterface* window = Accessible(this->window());
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Form1"));
+        QAccessibleInterface* prompt = Accessible(WidgetOf(form->PanelEingabe));
+        QCOMPARE(prompt->role(), QAccessible::StaticText);
+        QCOMPARE(prompt->text(QAccessible::Name), QStringLiteral("Bitte Werte eingeben!"));
+    }
+
+    // The notification a command shows, found as screen readers find it.
+    QAccessibleInterface* notification() const
+    {
+        QAccessibleInterface* window = Accessible(this->window());
+        for (int i = 0; i < window->childCount(); ++i)
+            if (QAccessibleInterface* child = window->child(i);
+                child && child->role() == QAccessible::Notification)
+                return child;
+        return nullptr;
+    }
+
+    void aCommandShowsItsAnnouncementWithoutMovingTheFocus()
+    {
+        form->Eingabe1->SetText(u"10");
+        form->Eingabe3->SetText(u"10");
+        WidgetOf(form->Eingabe3)->setFocus();
+        std::vector<QString> shown;
+        struct Watch : QObject {
+            std::vector<QString>* shown;
+            QWidget* announcer = nullptr;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::Show)
+                    shown->push_back(static_cast<QWidget*>(watched)->accessibleName());
+                return false;
+            }
+        } watch;
+        watch.shown = &shown;
+        QAccessibleInterface* before = notification();
+        QVERIFY(before);
+        before->object()->installEventFilter(&watch);
+
+        key(Qt::Key_K, Qt::AltModifier);
+        QCOMPARE(shown,
+                 std::vector<QString>{QString::fromUtf8(
+                     "Werte zur Berechnung eines Kegels! Oberfläche 254,2. Volumen 261,8.")});
+        QCOMPARE(focus(), form->Eingabe1);
+        QVERIFY(!notification()->state().invisible);
+        QVERIFY(!notification()->state().focusable);
+
+        // A command that fails is told by its box alone.
+        form->Eingabe1->SetText(u"abc");
+        key(Qt::Key_K, Qt::AltModifier);
+        QCOMPARE(errors.size(), std::size_t{1});
+        QCOMPARE(shown.size(), std::size_t{1});
+        // Closing is no command either.
+        WidgetOf(form->BitBtnRechne)->setFocus();
+        QCOMPARE(shown.size(), std::size_t{1});
     }
 
     void theOutputFieldsAcceptTyping()

@@ -1,7 +1,9 @@
 // Rules of the platform layer that are the same on every toolkit, checked
 // without any window: the error display's text, the title, the separator,
-// the keyboard, scaling, the scroll extent and the edit fields' own menu;
-// and the start-up failure through the real program entry.
+// the keyboard, scaling, the scroll extent, the edit fields' own menu and
+// what screen readers are told; and the start-up failure through the real
+// program entry.
+#include "Accessibility.h"
 #include "Application.h"
 #include "ErrorDisplay.h"
 #include "Exceptions.h"
@@ -273,5 +275,60 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"all selected, typed before", {17, 0, 17, true, false, true}, "111110"},
         MenuCase{"all selected, backwards", {17, 17, 0, false, false, false}, "011010"},
         MenuCase{"read-only, part selected", {17, 2, 5, true, true, true}, "001001"}));
+
+// --- what screen readers are told -------------------------------------------
+
+TEST(FieldName, IsTheLabelsCaptionAsDrawnOrTheStoredNameWhileItIsEmpty)
+{
+    EXPECT_EQ(FieldName(u"Durchmesser", u"Durchmesser/Länge"), u"Durchmesser");
+    EXPECT_EQ(FieldName(u"nicht benötigt", u"Breite"), u"nicht benötigt");
+    EXPECT_EQ(FieldName(u"", u"Breite"), u"Breite");
+    EXPECT_EQ(FieldName(u"&Höhe", u""), u"Höhe");
+    EXPECT_EQ(FieldName(u"A && B", u"x"), u"A & B");
+}
+
+TEST(ReachingAccelerators, OnlyTheFirstButtonWithALetterIsReached)
+{
+    // The window's buttons in creation order: Würfel, Zylinder, Kegel,
+    // Schließen, Wiederholen; then one without an accelerator, and one whose
+    // letter only an unusable earlier button shares.
+    const std::vector<AcceleratorEntry> buttons = {{u'w', true},  {u'z', true}, {u'k', true},
+                                                   {u's', true},  {u'w', true}, {0, true},
+                                                   {u'q', false}, {u'q', true}};
+    EXPECT_EQ(ReachingAccelerators(buttons),
+              (std::vector<bool>{true, true, true, true, false, false, false, true}));
+    EXPECT_TRUE(ReachingAccelerators({}).empty());
+}
+
+struct AnnouncementCase {
+    const char* what;
+    std::vector<ShownText> shown;
+    const char16_t* expected;
+};
+
+class Announcements : public ::testing::TestWithParam<AnnouncementCase> {};
+
+TEST_P(Announcements, TellWhatTheWindowShows)
+{
+    EXPECT_EQ(Announcement(GetParam().shown), GetParam().expected) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Announcements,
+    ::testing::Values(
+        AnnouncementCase{"prompt and both results",
+                         {{u"", u"Werte zur Berechnung eines Zylinders!"},
+                          {u"Oberfläche", u"363,2"},
+                          {u"Volumen", u"368,2"}},
+                         u"Werte zur Berechnung eines Zylinders! Oberfläche 363,2. Volumen 368,2."},
+        AnnouncementCase{"empty results are left out",
+                         {{u"", u"Werte eingeben"}, {u"Oberfläche", u""}, {u"Volumen", u""}},
+                         u"Werte eingeben."},
+        AnnouncementCase{"a text with its own full stop keeps it",
+                         {{u"Volumen", u"1."}, {u"", u"Fertig?"}},
+                         u"Volumen 1. Fertig?"},
+        AnnouncementCase{
+            "a caption that shows nothing", {{u"", u""}, {u"Oberfläche", u"0"}}, u"Oberfläche 0."},
+        AnnouncementCase{"nothing at all", {}, u""}));
 
 } // namespace

@@ -4,8 +4,10 @@
 
 #include <QFocusEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyleOptionButton>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -43,6 +45,12 @@ void QtLabel::SetText(std::u16string_view text)
     setText(ToQString(StripAccelerator(text)));
 }
 
+void QtLabel::SetAccessibility(const AccessibleFacts& facts)
+{
+    QtPeer::SetAccessibility(facts);
+    setBuddy(facts.LabelFor ? dynamic_cast<QWidget*>(&facts.LabelFor->Peer()) : nullptr);
+}
+
 QtPanel::QtPanel(TControl& control, QWidget* parent) : QtPeer(control, parent)
 {
     setFocusPolicy(Qt::NoFocus);
@@ -52,7 +60,6 @@ void QtPanel::SetText(std::u16string_view text)
 {
     caption_ = text;
     drawn_ = ToQString(StripAccelerator(text));
-    setAccessibleName(drawn_);
     update();
 }
 
@@ -88,26 +95,69 @@ QtEdit::QtEdit(TControl& control, QWidget* parent) : QtPeer(control, parent)
 
 void QtEdit::SetText(std::u16string_view text)
 {
+    // The program's own text moves the caret; a reader hears the field
+    // when the focus comes to it, not where the caret went meanwhile.
+    const QScopedValueRollback quiet(quiet_, true);
     setText(ToQString(text));
     // A new text is shown from its start, not scrolled to its end.
     setCursorPosition(0);
 }
 
+QRect QtEdit::CharacterRect(int offset) const
+{
+    // The caret tells where the text starts, scrolled as it is now.
+    const QString shown = text();
+    const QFontMetrics metrics(font());
+    const QRect caret = cursorRect();
+    const int origin = caret.center().x() - metrics.horizontalAdvance(shown.left(cursorPosition()));
+    const int left = origin + metrics.horizontalAdvance(shown.left(offset));
+    const int width = std::max(1, metrics.horizontalAdvance(shown.mid(offset, 1)));
+    return {left, caret.top(), width, caret.height()};
+}
+
+void QtEdit::SetFocus(FocusReason reason)
+{
+    // Selected before the focus arrives, the whole text is there when a
+    // screen reader presents the field.
+    const QScopedValueRollback quiet(quiet_, true);
+    SelectWhole();
+    QtPeer::SetFocus(reason);
+}
+
+void QtEdit::SelectWhole()
+{
+    if (text().isEmpty() || selectedText().size() == text().size())
+        return;
+    // The reader hears the selection with the field's focus; told apart
+    // as well, it would say the text twice.
+    const QScopedValueRollback quiet(quiet_, true);
+    selectAll();
+}
+
 void QtEdit::focusInEvent(QFocusEvent* event)
 {
+    // The reader presents the field, its selection and caret with the focus.
+    const QScopedValueRollback quiet(quiet_, true);
     QLineEdit::focusInEvent(event);
     switch (event->reason()) {
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
     case Qt::ShortcutFocusReason:
     case Qt::OtherFocusReason:
-        selectAll();
+        SelectWhole();
         break;
     default:
         // A mouse press places the caret itself; coming back from another
         // window keeps the selection the field had.
         break;
     }
+}
+
+void QtEdit::focusOutEvent(QFocusEvent* event)
+{
+    // The selection that goes with the focus is no news to a reader.
+    const QScopedValueRollback quiet(quiet_, true);
+    QLineEdit::focusOutEvent(event);
 }
 
 QtBitBtn::QtBitBtn(TControl& control, TBitBtnKind kind, QWidget* parent) : QtPeer(control, parent)

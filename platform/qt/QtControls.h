@@ -45,12 +45,24 @@ template <class Widget> class QtPeer : public Widget, public ControlPeer {
         const QFontMetrics metrics(this->font());
         return {metrics.horizontalAdvance(ToQString(text)), metrics.height()};
     }
+    void SetAccessibility(const AccessibleFacts& facts) override
+    {
+        facts_ = facts;
+        this->setAccessibleName(ToQString(facts.Name));
+        this->setAccessibleDescription(ToQString(facts.Description));
+    }
+    const AccessibleFacts& Accessibility() const { return facts_; }
+
+  private:
+    AccessibleFacts facts_;
 };
 
 class QtLabel : public QtPeer<QLabel> {
   public:
     QtLabel(TControl& control, QWidget* parent);
     void SetText(std::u16string_view text) override;
+    // The field it names is its buddy, which readers take as the relation.
+    void SetAccessibility(const AccessibleFacts& facts) override;
     std::u16string Text() const override { return text_; }
 
   private:
@@ -79,9 +91,19 @@ class QtEdit : public QtPeer<QLineEdit> {
     QtEdit(TControl& control, QWidget* parent);
     void SetText(std::u16string_view text) override;
     std::u16string Text() const override { return FromQString(text()); }
+    void SetFocus(FocusReason reason) override;
+    // Where a character is drawn, in the field's own coordinates.
+    QRect CharacterRect(int offset) const;
+    // While the focus comes or goes, its selection and caret are not told.
+    bool Quiet() const { return quiet_; }
 
   protected:
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    void SelectWhole();
+    bool quiet_ = false;
 };
 
 class QtBitBtn : public QtPeer<QPushButton> {

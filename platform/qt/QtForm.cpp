@@ -1,5 +1,6 @@
 #include "QtForm.h"
 
+#include "QtAccessible.h"
 #include "QtControls.h"
 
 #include <QApplication>
@@ -80,6 +81,7 @@ std::unique_ptr<FormPeer> platform::NewFormPeer(TForm& form, const FormDescripti
 QtFormWindow::QtFormWindow(TForm& form, const FormDescription& description)
     : QWidget(nullptr), form_(form)
 {
+    InstallAccessibleFactory();
     setWindowTitle(QString::fromUtf16(description.Caption));
     // The screen the window opens on decides the fonts' resolution.
     const QScreen* screen = QGuiApplication::screenAt(QPoint(description.Left, description.Top));
@@ -100,6 +102,11 @@ QtFormWindow::QtFormWindow(TForm& form, const FormDescription& description)
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     canvas_->setPalette(face);
     scrollArea_->setWidget(canvas_);
+    // Takes no room and no focus: it is there to be read.
+    announcer_ = new QtAnnouncer(this);
+    announcer_->setGeometry(0, 0, 0, 0);
+    announcer_->setFocusPolicy(Qt::NoFocus);
+    announcer_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     outerSize_ = QSize(description.Width, description.Height);
     move(description.Left, description.Top);
@@ -146,8 +153,6 @@ QtFormWindow::CreateControl(TControl& control, const ControlDescription& d, cons
         break;
     }
     widget->setObjectName(QString::fromLatin1(d.Name));
-    if (d.AccessibleName)
-        widget->setAccessibleName(QString::fromUtf16(d.AccessibleName));
     if (d.FontHeight != 0)
         widget->setFont(DescriptionFont(font, screenDpi_, designedDpi_));
     return std::unique_ptr<ControlPeer>(peer);
@@ -227,4 +232,14 @@ void QtFormWindow::FitOuterSize()
     outerSizeFitted_ = true;
     resize(outerSize_.width() - margins.left() - margins.right(),
            outerSize_.height() - margins.top() - margins.bottom());
+}
+
+void QtFormWindow::Announce(std::u16string_view text)
+{
+    // A notification that shows up is what Orca speaks of a window it does
+    // not have to move the focus for; the toolkit here sends a changed
+    // name or description without its text, which Orca cannot speak.
+    announcer_->hide();
+    announcer_->setAccessibleName(ToQString(text));
+    announcer_->show();
 }

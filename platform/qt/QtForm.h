@@ -7,6 +7,12 @@
 
 class QScrollArea;
 
+// Where the window's announcements are read.
+class QtAnnouncer : public QWidget {
+  public:
+    using QWidget::QWidget;
+};
+
 // The window of a form: a scroll area over the controls' canvas, and the
 // key handling that turns the toolkit's key events into the form's rules.
 class QtFormWindow : public QWidget, public FormPeer {
@@ -22,6 +28,7 @@ class QtFormWindow : public QWidget, public FormPeer {
     TControl* FocusedControl() const override;
     void Show() override { show(); }
     void Close() override { close(); }
+    void Announce(std::u16string_view text) override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,6 +41,7 @@ class QtFormWindow : public QWidget, public FormPeer {
     TForm& form_;
     QScrollArea* scrollArea_ = nullptr;
     QWidget* canvas_ = nullptr;
+    QtAnnouncer* announcer_ = nullptr;
     QSize outerSize_;
     int screenDpi_ = 96;
     int designedDpi_ = 96;

@@ -71,6 +71,8 @@ class WebControlPeer : public ControlPeer {
         return {kdom_text_width(fontHeight_, text.data(), text.size()),
                 kdom_line_height(fontHeight_)};
     }
+    void SetAccessibility(const AccessibleFacts& facts) override { facts_ = facts; }
+    const AccessibleFacts& Accessibility() const { return facts_; }
 
   protected:
     int id_;
@@ -78,6 +80,7 @@ class WebControlPeer : public ControlPeer {
   private:
     int fontHeight_;
     std::u16string text_;
+    AccessibleFacts facts_;
     Rect bounds_;
 };
 

@@ -20,6 +20,7 @@ class WebFormPeer : public FormPeer {
     TControl* FocusedControl() const override;
     void Show() override;
     void Close() override;
+    void Announce(std::u16string_view) override {}
 
     TForm& Form() const { return form_; }
     TControl* ControlAt(int id) const;

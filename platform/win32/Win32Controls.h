@@ -26,6 +26,8 @@ class Win32Control : public ControlPeer, public win32::AccessibleAnswers {
     bool HasFocus() const override { return GetFocus() == window_; }
     bool Usable() const override { return IsWindowVisible(window_) && IsWindowEnabled(window_); }
     Extent MeasureText(std::u16string_view text) const override;
+    void SetAccessibility(const AccessibleFacts& facts) override { facts_ = facts; }
+    const AccessibleFacts& Accessibility() const { return facts_; }
 
     HWND Window() const { return window_; }
     HFONT Font() const { return font_; }
@@ -52,6 +54,7 @@ class Win32Control : public ControlPeer, public win32::AccessibleAnswers {
     HFONT font_;
     WNDPROC original_ = nullptr;
     const char16_t* describedName_ = nullptr;
+    AccessibleFacts facts_;
 };
 
 class Win32Label : public Win32Control {

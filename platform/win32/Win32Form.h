@@ -38,6 +38,7 @@ class Win32Form : public FormPeer {
     TControl* FocusedControl() const override;
     void Show() override { ShowInState(SW_SHOWNORMAL); }
     void Close() override;
+    void Announce(std::u16string_view) override {}
 
     HWND Window() const { return window_; }
     TForm& Form() const { return form_; }

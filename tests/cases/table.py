@@ -279,6 +279,26 @@ def closing(name, *steps, builds=BUILDS, group="Lifecycle"):
                 ends(0), builds=builds)
 
 
+# Role, name, description, key binding of the first action and the label
+# that names it, of the window and each control, as AT-SPI gives them.
+SCREEN_READER_AT_START = {
+    "window": ["frame", "Form1", "", "", None],
+    "Panel1": ["label", "Berechnung von Oberflächen und Volumen von Körpern", "", "", None],
+    "Wuerfel": ["push button", "Würfel", "", "<Alt>w", None],
+    "Zylinder": ["push button", "Zylinder", "", "<Alt>z", None],
+    "Kegel": ["push button", "Kegel", "", "<Alt>k", None],
+    "Eingabe1": ["text", "Durchmesser/Länge", "", "", "Label1"],
+    "Eingabe3": ["text", "Höhe", "", "", "Label3"],
+    "Eingabe2": ["text", "Breite", "", "", "Label2"],
+    "AusgabeFlaeche": ["text", "Oberfläche", "zeigt ein Ergebnis", "", "Label4"],
+    "AusgabeVolumen": ["text", "Volumen", "zeigt ein Ergebnis", "", "Label5"],
+    "Schliessen": ["push button", "Schließen", "", "<Alt>s", None],
+    "PanelEingabe": ["label", "Bitte Werte eingeben!", "", "", None],
+    # Alt+W presses Würfel.
+    "Wiederholen": ["push button", "Wiederholen", "", "", None],
+}
+
+
 def between(low, high):
     def predicate(value):
         return value is not None and low <= value <= high
@@ -576,6 +596,28 @@ CASES = [
          keep("labels"), fill(Eingabe1="10", Eingabe3="10"), key("alt+z"),
          fields(AusgabeFlaeche="471,2"), compare("labels", labels_grown), click("Wiederholen"),
          compare("labels", labels_as_at_start)),
+
+    Case("Results", "a screen reader gets names that follow the labels, shortcuts and roles",
+         see("screen reader", SCREEN_READER_AT_START),
+         fill(Eingabe1="12,5", Eingabe3="2,4"), key("alt+z"),
+         see("announcement", "Werte zur Berechnung eines Zylinders! Oberfläche 339,7. Volumen 294,5."),
+         focus("Eingabe1"),
+         see("screen reader", dict(SCREEN_READER_AT_START, **{
+             "Eingabe1": ["text", "Durchmesser", "", "", "Label1"],
+             "Eingabe2": ["text", "nicht benötigt", "", "", "Label2"],
+             "PanelEingabe": ["label", "Werte zur Berechnung eines Zylinders!", "", "", None]})),
+         key("alt+w"), see("announcement", "Werte zur Berechnung eines Würfels! Oberfläche 937,5. "
+                                           "Volumen 1953,1."),
+         check("screen reader", lambda seen: seen["Eingabe3"][1] == "nicht benötigt"),
+         click("Wiederholen"), see("announcement", "Werte eingeben."),
+         see("screen reader", dict(SCREEN_READER_AT_START, **{
+             "PanelEingabe": ["label", "Werte eingeben", "", "", None]})),
+         builds=("linux",)),
+    Case("Results", "a screen reader's text attribute runs cover each text whole",
+         fill(Eingabe1="12,5", Eingabe3="1"), key("alt+k"), fields(AusgabeFlaeche="247,0", AusgabeVolumen="40,9"),
+         see("attribute runs", {"Eingabe1": [[0, 4]], "Eingabe3": [[0, 1]], "Eingabe2": [[0, 1]],
+                                "AusgabeFlaeche": [[0, 5]], "AusgabeVolumen": [[0, 4]]}),
+         builds=("linux",)),
 
     # Errors
     Case("Errors", "the box blocks the window until dismissed",

@@ -21,6 +21,9 @@ from xinput import XInput  # noqa: E402
 LABELS = {(96, 212): "Label1", (456, 212): "Label2", (104, 268): "Label3",
           (112, 428): "Label4", (432, 428): "Label5", (368, 212): "Label6",
           (720, 212): "Label7", (344, 268): "Label8"}
+# The panels' captions are read as text too.
+PANELS = {tuple(harness.CONTROLS[name][:2]) for name in ("Panel1", "PanelEingabe")}
+RELATION_LABELLED_BY = 2
 MENU_EVENT = ("object:state-changed:showing", "org.a11y.atspi.Event.Object", "StateChanged")
 
 
@@ -60,7 +63,7 @@ class LinuxDriver(driver.Driver):
         if not self.desktop.a11y:
             why = "no accessibility bus: " + str(self.desktop.a11y_problem)
             for what in ("focus", "boxes", "menu", "sizes", "scroll bars", "labels",
-                         "text via AT-SPI",
+                         "text via AT-SPI", "screen reader", "announcement", "attribute runs",
                          "command by AT-SPI", "start as a Wayland client"):
                 cannot[what] = why
         if not self.wishes["window_manager"]:
@@ -333,6 +336,8 @@ class LinuxProgram(XInput, driver.Program):
                         continue
                     x, y, width, height = node.extents()
                     x, y = x - self.app.origin[0], y - self.app.origin[1]
+                    if (x, y) in PANELS:
+                        continue
                     name = LABELS.get((x, y), "label at %d,%d" % (x, y))
                     labels[name] = {"rect": [x, y, width, height], "text": node.accessible_name}
         except atspi.DBusError:
@@ -347,6 +352,70 @@ class LinuxProgram(XInput, driver.Program):
                 if node.role in ("text", "push button"):
                     sizes[node.accessible_name] = list(node.extents()[2:])
         return sizes
+
+    def _main_nodes(self):
+        """(node, control or label name) of everything in the main window."""
+        for window in self.app._windows():
+            if window.accessible_name != "Form1":
+                continue
+            yield window, "window"
+            for node, depth in window.walk():
+                if depth:
+                    x, y = node.extents()[:2]
+                    place = (x - self.app.origin[0], y - self.app.origin[1])
+                    yield node, LABELS.get(place) or self.app._control_at(node.extents())
+
+    def _screen_reader(self):
+        """{control: [role, name, description, key binding, labelled by]} for
+        the window and its controls, as a screen reader reads them."""
+        seen, paths = {}, {}
+        try:
+            nodes = list(self._main_nodes())
+            for node, name in nodes:
+                paths[node.path] = name
+            for node, name in nodes:
+                if name.startswith("other control") or name.startswith("Label"):
+                    continue
+                try:
+                    binding = node._call("org.a11y.atspi.Action", "GetKeyBinding", "i", (0,))[0]
+                except atspi.DBusError:
+                    binding = ""
+                labelled = [paths.get(path, path) for kind, targets in
+                            node._call(atspi.ACC, "GetRelationSet")[0]
+                            if kind == RELATION_LABELLED_BY for _, path in targets]
+                seen[name] = [node.role, node.accessible_name, node.prop(atspi.ACC, "Description"),
+                              binding, labelled[0] if labelled else None]
+        except atspi.DBusError:
+            return None
+        return seen
+
+    def _announcement(self):
+        """What the window's notification says, None without one."""
+        try:
+            for window in self.app._windows():
+                for node, _ in window.walk():
+                    if node.role == "notification" and atspi.STATE_SHOWING in node.states():
+                        return node.accessible_name
+        except atspi.DBusError:
+            pass
+        return None
+
+    def _attribute_runs(self):
+        """{field: the distinct [start, end] of the text attribute runs at
+        every offset of its text, the end included}."""
+        runs = {}
+        try:
+            for node, name in self._main_nodes():
+                if node.role != "text":
+                    continue
+                length = len(node.text())
+                runs[name] = sorted({tuple(node._call("org.a11y.atspi.Text", "GetAttributeRun",
+                                                      "ib", (offset, False))[1:])
+                                     for offset in range(length + 1)})
+                runs[name] = [list(run) for run in runs[name]]
+        except atspi.DBusError:
+            return None
+        return runs
 
     def _scroll_bars(self):
         shown = {"horizontal": False, "vertical": False}
