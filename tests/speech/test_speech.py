@@ -30,8 +30,10 @@ import steps as table  # noqa: E402
 QUIET = 1.0
 # The most a step may take, on a busy 2-core machine.
 DEADLINE = 30.0
-# Orca's own reports of why it left an event unspoken, shown on a failure.
-REASONS = ("SPEECH OUTPUT", "lack of cause", "locus of focus", "not presenting")
+# On a failure, from Orca's log: each event it took, what it said and why
+# it left an event unspoken.
+REASONS = ("OBJECT EVENT: ", "SPEECH OUTPUT", "not being presented", "Not speaking",
+           "other than the locus")
 
 
 class Keys(xinput.XInput):
@@ -80,7 +82,7 @@ def verdict(step, heard, wanted_only):
         return heard == wanted, "as wanted" if heard == wanted else "not as wanted"
     today = normalise(step.today)
     if heard == today:
-        return True, "known fault: heard as on main, wanted %r" % wanted
+        return True, "known fault: heard as today, wanted %r" % wanted
     if heard == wanted:
         return False, "now heard as wanted: delete today's text from this step"
     return False, "neither as wanted nor as on main"
@@ -138,9 +140,12 @@ def main():
                      "\n    ".join(line for line in session.debug_since(mark[1]).splitlines()
                                    if any(r in line for r in REASONS)) or "(nothing)"),
                   flush=True)
-        if app is not None and app.wait_exit(harness.TIMEOUT) is None:
+        code = app.wait_exit(harness.TIMEOUT) if app is not None else None
+        if code != 0:
             failures += 1
-            print("FAIL the program still runs after the last step")
+            print("FAIL the program %s after the last step:\n%s"
+                  % ("still runs" if code is None else "ended with code %s" % code,
+                     app.output() if app is not None else ""))
     finally:
         # What Orca did, and what reached the speech server, for a look after.
         for path, name in ((session.log_path, "orca-debug.log"),
@@ -152,7 +157,7 @@ def main():
             app.stop()
         session.stop()
         harness.stop_all()
-    print("%d steps, %d failed, %d known faults as on main; %.1f s"
+    print("%d steps, %d failed, %d known faults heard as today; %.1f s"
           % (len(table.STEPS), failures, known, time.monotonic() - begun))
     return 1 if failures else 0
 
