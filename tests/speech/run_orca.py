@@ -34,8 +34,8 @@ class _OneLine(logging.FileHandler):
 def main():
     speech_path, log_path, prefs = sys.argv[1:4]
     loader = importlib.machinery.SourceFileLoader("orca_launcher", shutil.which("orca"))
-    spec = importlib.util.spec_from_loader("orca_launcher", loader)
-    launcher = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_loader("orca_launcher", loader)
+    launcher = importlib.util.module_from_spec(found)
     loader.exec_module(launcher)
 
     from orca import debug, settings
