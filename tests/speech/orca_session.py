@@ -158,13 +158,15 @@ class SpeechSession:
         except OSError as error:
             return str(error)
 
-    def hear(self, mark, expected, quiet, deadline):
+    def hear(self, mark, expected, quiet, deadline, keep=None):
         """The utterances since mark, once Orca has said expected and then
         handled nothing more for quiet seconds; when it says something
         else, once it has been idle three times as long after that (a
         busy machine may pause it between two texts of one step); at most
-        deadline seconds."""
+        deadline seconds. keep, where given, picks the utterances that
+        count."""
         offset = mark[0]
+        keep = keep or (lambda utterances: utterances)
         end = time.monotonic() + deadline
         size, changed = self.activity(), time.monotonic()
         while True:
@@ -172,14 +174,14 @@ class SpeechSession:
             grown = self.activity()
             if grown != size:
                 size, changed = grown, now
-            heard = self.speech_since(offset)
+            heard = normalise(" ".join(keep(self.utterances_since(offset))))
             idle = now - changed
             if heard == expected and idle >= quiet or heard and idle >= 3 * quiet:
                 break
             if now >= end or not self.orca_running():
                 break
             time.sleep(0.05)
-        return self.utterances_since(offset)
+        return keep(self.utterances_since(offset))
 
     def mark(self):
         """Where the next step's speech starts."""

@@ -12,7 +12,7 @@ Three things differ from a plain start, each for the test:
   user: those belong to other sessions on other buses, and Orca's check
   would refuse to start beside them (and a `--replace` would kill them);
 - key echo, braille and sounds are off, so that only what the program
-  exposes is spoken.
+  exposes is spoken; on a page Orca's own letter and arrow keys are off.
 """
 
 import importlib.machinery
@@ -46,7 +46,11 @@ def main():
     debug.debugFile = open(log_path, "w", buffering=1, encoding="utf-8")
     for name, value in {"enableKeyEcho": False, "enableBraille": False,
                         "enableBrailleMonitor": False, "enableSound": False,
-                        "enableSpeech": True}.items():
+                        "enableSpeech": True,
+                        # On a page, keys reach the focused field whether or
+                        # not Orca has switched to its focus mode yet.
+                        "structuralNavigationEnabled": False,
+                        "caretNavigationEnabled": False}.items():
         setattr(settings, name, value)
     launcher.setProcessName = lambda name: False
     launcher.otherOrcas = lambda: []

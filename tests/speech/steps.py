@@ -25,6 +25,8 @@ class Step:
     do: tuple
     wanted: str
     today: str = None
+    # Not compared: the step ends once this has been said (and Orca is quiet).
+    until: str = None
 
 
 def start():
@@ -131,4 +133,33 @@ STEPS = [
          wanted="Durchmesser/Länge Text. Durchmesser/Länge ausgewählt. "
                 "Benachrichtigung Werte eingeben."),
     Step("Alt+S closes the window", ("close", "alt+s"), wanted=""),
+]
+
+
+# The page in a headed Chromium: Orca's browser word for a field is
+# "Eingabefeld" (its mode words are left out, see test_speech.py). What it says
+# while the page loads depends on how fast it loads, so the start waits for
+# the end of loading only. The error box is left out: Orca says it once to
+# three times, or not at all, as the page's events happen to come.
+PAGE_STEPS = [
+    Step("open the page", start(), wanted=None, until="Laden von Koerper abgeschlossen."),
+    Step("Tab to Zylinder", tab(), wanted="Zylinder Druckknopf."),
+    Step("Tab to Kegel", tab(), wanted="Kegel Druckknopf."),
+    Step("Tab to the diameter field", tab(),
+         wanted="Durchmesser/Länge Eingabefeld Durchmesser/Länge ausgewählt."),
+    Step("type the diameter", type_("12,5"), wanted=""),
+    Step("Tab to the height field", tab(), wanted="Höhe Eingabefeld."),
+    Step("type the height", type_("7,5"), wanted=""),
+    Step("Shift+Tab back to the diameter", back(),
+         wanted="Durchmesser/Länge Eingabefeld 12,5 ausgewählt."),
+    Step("Alt+Z: the cylinder's results, once", key("alt+z"),
+         wanted="Werte zur Berechnung eines Zylinders! Oberfläche 540,0. Volumen 920,4.",
+         today=""),
+    Step("Tab to the height field", tab(), wanted="Höhe Eingabefeld 7,5 ausgewählt."),
+    Step("Tab to the width field, labelled as not needed", tab(),
+         wanted="nicht benötigt Eingabefeld 0 ausgewählt.",
+         today="Breite Eingabefeld 0 ausgewählt."),
+    Step("Tab to the surface result, whole", tab(),
+         wanted="Oberfläche Eingabefeld 540,0 ausgewählt."),
+    Step("Tab to the volume result, whole", tab(), wanted="Volumen Eingabefeld 920,4 ausgewählt."),
 ]
