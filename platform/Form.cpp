@@ -93,6 +93,7 @@ void TForm::Build(const FormDescription& description)
         Accessible& told = accessible_.emplace_back();
         told.unlabelled = d.AccessibleName ? d.AccessibleName : u"";
         told.description = d.Description ? d.Description : u"";
+        told.describesWindow = d.DescribesWindow;
         creationOrder_.push_back(std::move(control));
     }
 
@@ -145,6 +146,7 @@ AccessibleFacts TForm::AccessibilityOf(const TControl& control) const
     facts.Description = source.description;
     facts.LabelledBy = source.label;
     facts.LabelFor = source.field;
+    facts.DescribesWindow = source.describesWindow;
     if (const auto* label = dynamic_cast<const TLabel*>(&control)) {
         facts.Name = StripAccelerator(label->Caption());
     } else if (const auto* panel = dynamic_cast<const TPanel*>(&control)) {

@@ -29,6 +29,7 @@ struct ControlDescription {
     const char* LabelledBy;         // fields: the label that names it; nullptr: none
     const char16_t* Description;    // nullptr: none
     bool Announced;                 // its text is told after each command
+    bool DescribesWindow;           // its caption is said with the window's title
 };
 
 struct FormDescription {
@@ -101,6 +102,7 @@ class TForm : public TObject {
         const TControl* field = nullptr; // a label's field
         std::u16string unlabelled;
         std::u16string description;
+        bool describesWindow = false;
         AccessibleFacts told; // as last handed to the native side
     };
     std::vector<Accessible> accessible_;     // parallel to creationOrder_

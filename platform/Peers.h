@@ -48,6 +48,9 @@ struct AccessibleFacts {
     char16_t Shortcut = 0;
     const TControl* LabelledBy = nullptr; // a field: the label that names it
     const TControl* LabelFor = nullptr;   // a label: the field it names
+    // Its name describes the window (a headline), said with the window's
+    // title whenever the window becomes active.
+    bool DescribesWindow = false;
     bool operator==(const AccessibleFacts&) const = default;
 };
 

@@ -718,6 +718,8 @@ class Form1Test : public QObject {
                 line += " Alt+" + QString(QChar(facts.Shortcut));
             if (facts.LabelledBy)
                 line += " <" + QString::fromStdString(facts.LabelledBy->Name());
+            if (facts.DescribesWindow)
+                line += " [window]";
             lines << line;
         }
         return lines.join('\n');
@@ -725,8 +727,8 @@ class Form1Test : public QObject {
 
     void namesFollowTheLabels()
     {
-        QCOMPARE(told(),
-                 QString::fromUtf8(R"(Panel1: Berechnung von Oberflächen und Volumen von Körpern
+        QCOMPARE(told(), QString::fromUtf8(
+                             R"(Panel1: Berechnung von Oberflächen und Volumen von Körpern [window]
 BitBtnPyramide: Würfel Alt+W
 BitBtnZylinder: Zylinder Alt+Z
 BitBtnKegel: Kegel Alt+K
@@ -925,6 +927,9 @@ BitBtnNeu: Wiederholen)"));
         QAccessibleInterface* window = Accessible(this->window());
         QCOMPARE(window->role(), QAccessible::Window);
         QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Form1"));
+        // The headline is said with the title.
+        QCOMPARE(window->text(QAccessible::Description),
+                 QString::fromUtf8("Berechnung von Oberflächen und Volumen von Körpern"));
         QAccessibleInterface* prompt = Accessible(WidgetOf(form->PanelEingabe));
         QCOMPARE(prompt->role(), QAccessible::StaticText);
         QCOMPARE(prompt->text(QAccessible::Name), QStringLiteral("Bitte Werte eingeben!"));

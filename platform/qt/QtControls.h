@@ -50,6 +50,8 @@ template <class Widget> class QtPeer : public Widget, public ControlPeer {
         facts_ = facts;
         this->setAccessibleName(ToQString(facts.Name));
         this->setAccessibleDescription(ToQString(facts.Description));
+        if (facts.DescribesWindow)
+            this->window()->setAccessibleDescription(ToQString(facts.Name));
     }
     const AccessibleFacts& Accessibility() const { return facts_; }
 

@@ -282,7 +282,7 @@ def closing(name, *steps, builds=BUILDS, group="Lifecycle"):
 # Role, name, description, key binding of the first action and the label
 # that names it, of the window and each control, as AT-SPI gives them.
 SCREEN_READER_AT_START = {
-    "window": ["frame", "Form1", "", "", None],
+    "window": ["frame", "Form1", "Berechnung von Oberflächen und Volumen von Körpern", "", None],
     "Panel1": ["label", "Berechnung von Oberflächen und Volumen von Körpern", "", "", None],
     "Wuerfel": ["push button", "Würfel", "", "<Alt>w", None],
     "Zylinder": ["push button", "Zylinder", "", "<Alt>z", None],
@@ -617,6 +617,16 @@ CASES = [
          fill(Eingabe1="12,5", Eingabe3="1"), key("alt+k"), fields(AusgabeFlaeche="247,0", AusgabeVolumen="40,9"),
          see("attribute runs", {"Eingabe1": [[0, 4]], "Eingabe3": [[0, 1]], "Eingabe2": [[0, 1]],
                                 "AusgabeFlaeche": [[0, 5]], "AusgabeVolumen": [[0, 4]]}),
+         builds=("linux",)),
+
+    Case("Results", "a screen reader is told no selection the focus brings or takes along",
+         key("Tab", "Tab", "Tab"), focus("Eingabe1"), key("Tab"), focus("Eingabe3"),
+         key("shift+Tab"), focus("Eingabe1"),
+         key("shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab"), focus("Wiederholen"),
+         key("space"), see("announcement", "Werte eingeben."), focus("Eingabe1"),
+         steady("selection changes told", []),
+         # What the user does with the selection is told.
+         key("End"), see("selection changes told", ["Eingabe1"]),
          builds=("linux",)),
 
     # Errors

@@ -24,6 +24,8 @@ LABELS = {(96, 212): "Label1", (456, 212): "Label2", (104, 268): "Label3",
 # The panels' captions are read as text too.
 PANELS = {tuple(harness.CONTROLS[name][:2]) for name in ("Panel1", "PanelEingabe")}
 RELATION_LABELLED_BY = 2
+SELECTION_EVENT = ("object:text-selection-changed", "org.a11y.atspi.Event.Object",
+                   "TextSelectionChanged")
 MENU_EVENT = ("object:state-changed:showing", "org.a11y.atspi.Event.Object", "StateChanged")
 
 
@@ -51,6 +53,7 @@ class LinuxDriver(driver.Driver):
             print(message, file=sys.stderr)
         else:
             self.desktop.a11y.listen(*MENU_EVENT)
+            self.desktop.a11y.listen(*SELECTION_EVENT)
         os.makedirs(self.artifacts, exist_ok=True)
 
     def cannot(self):
@@ -64,6 +67,7 @@ class LinuxDriver(driver.Driver):
             why = "no accessibility bus: " + str(self.desktop.a11y_problem)
             for what in ("focus", "boxes", "menu", "sizes", "scroll bars", "labels",
                          "text via AT-SPI", "screen reader", "announcement", "attribute runs",
+                         "selection changes told",
                          "command by AT-SPI", "start as a Wayland client"):
                 cannot[what] = why
         if not self.wishes["window_manager"]:
@@ -157,6 +161,7 @@ class LinuxProgram(XInput, driver.Program):
     def __init__(self, linux, app):
         self.linux, self.app, self.desktop = linux, app, linux.desktop
         self.x = linux.desktop
+        self.selections_told = []
 
     def click(self, control, count=1):
         self.app.click(control, count)
@@ -388,6 +393,22 @@ class LinuxProgram(XInput, driver.Program):
         except atspi.DBusError:
             return None
         return seen
+
+    def _selection_changes_told(self):
+        """The fields, in order, whose selection changes reached the
+        accessibility bus since the start."""
+        bus = self.desktop.a11y.bus
+        while True:
+            # A moment to read what has arrived on the bus meanwhile.
+            signal = bus.take_signal(lambda sender, path, iface, member, values:
+                                     member == SELECTION_EVENT[2], 0.05)
+            if signal is None:
+                return list(self.selections_told)
+            try:
+                field = self.app._control_at(atspi.Node(bus, signal[0], signal[1]).extents())
+            except atspi.DBusError:
+                continue  # an earlier program's
+            self.selections_told.append(field)
 
     def _announcement(self):
         """What the window's notification says, None without one."""
