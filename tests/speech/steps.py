@@ -51,7 +51,8 @@ def back():
 
 STEPS = [
     Step("start: the window and the first button", start(),
-         wanted="Form1 Rahmen. Würfel Druckknopf."),
+         wanted="Form1 Rahmen. Berechnung von Oberflächen und Volumen von Körpern. "
+                "Würfel Druckknopf."),
     Step("Wo bin ich: Würfel's shortcut", key("KP_Enter"),
          wanted="Würfel Druckknopf. Alt+W"),
 
@@ -122,7 +123,8 @@ STEPS = [
     Step("Alt+Z: the box", key("alt+z"),
          wanted="Koerper Dialog 'abc' ist kein gültiger Gleitkommawert. OK Druckknopf."),
     Step("Return closes the box, the word whole", key("Return"),
-         wanted="Form1 Rahmen. Durchmesser Text. abc."),
+         wanted="Form1 Rahmen. Berechnung von Oberflächen und Volumen von Körpern. "
+                "Durchmesser Text. abc."),
 
     # The reset, announced like the commands; then closing.
     Step("Shift+Tab to Kegel", back(), wanted="Kegel Druckknopf."),
