@@ -23,6 +23,8 @@ test)
   # the resource check.
   packages+=(g++-mingw-w64-x86-64-posix wine64 fonts-wine nsis wixl msitools
              gir1.2-libmsi-1.0 python3-gi icoutils x11-xkb-utils)
+  # What a screen reader says: Orca and a speech server of the tests' own.
+  packages+=(orca speech-dispatcher)
   # Where two builds of the same commit differ, and how.
   packages+=(diffoscope-minimal)
   # The browser build, its unit tests under node and the program in
