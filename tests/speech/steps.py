@@ -145,7 +145,8 @@ STEPS = [
 # three times, or not at all, as the page's events happen to come.
 PAGE_STEPS = [
     Step("open the page", start(), wanted=None, until="Laden von Koerper abgeschlossen."),
-    Step("Tab to Zylinder", tab(), wanted="Zylinder Druckknopf."),
+    # Coming into the window, Orca names the page's main landmark first.
+    Step("Tab to Zylinder", tab(), wanted="Hauptinhalt Form1 Zylinder Druckknopf."),
     Step("Tab to Kegel", tab(), wanted="Kegel Druckknopf."),
     Step("Tab to the diameter field", tab(),
          wanted="Durchmesser/Länge Eingabefeld Durchmesser/Länge ausgewählt."),
@@ -155,13 +156,11 @@ PAGE_STEPS = [
     Step("Shift+Tab back to the diameter", back(),
          wanted="Durchmesser/Länge Eingabefeld 12,5 ausgewählt."),
     Step("Alt+Z: the cylinder's results, once", key("alt+z"),
-         wanted="Werte zur Berechnung eines Zylinders! Oberfläche 540,0. Volumen 920,4.",
-         today=""),
+         wanted="Werte zur Berechnung eines Zylinders! Oberfläche 540,0. Volumen 920,4."),
     Step("Tab to the height field", tab(), wanted="Höhe Eingabefeld 7,5 ausgewählt."),
     Step("Tab to the width field, labelled as not needed", tab(),
-         wanted="nicht benötigt Eingabefeld 0 ausgewählt.",
-         today="Breite Eingabefeld 0 ausgewählt."),
+         wanted="nicht benötigt Eingabefeld 0 ausgewählt."),
     Step("Tab to the surface result, whole", tab(),
-         wanted="Oberfläche Eingabefeld 540,0 ausgewählt."),
-    Step("Tab to the volume result, whole", tab(), wanted="Volumen Eingabefeld 920,4 ausgewählt."),
+         wanted="Oberfläche Eingabefeld 540,0 ausgewählt. zeigt ein Ergebnis."),
+    Step("Tab to the volume result, whole", tab(), wanted="Volumen Eingabefeld 920,4 ausgewählt. zeigt ein Ergebnis."),
 ]

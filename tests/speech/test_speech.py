@@ -69,10 +69,12 @@ class Page:
 
     def __init__(self, session, site, artifacts):
         sys.path.insert(0, os.path.join(HERE, "..", "web"))
-        import web_driver
-        self.server = web_driver.Server(site)
+        import engines
+        from engines.chromium import CHROMIUM
+        from engines.server import Server
+        self.server = Server(site)
         url = self.server.start()
-        language = web_driver.language_of("de_DE.UTF-8")
+        language = engines.language_of("de_DE.UTF-8")
         arguments = ["--force-renderer-accessibility", "--no-first-run", "--disable-gpu",
                      "--disable-background-networking", "--disable-component-update",
                      "--disable-sync", "--password-store=basic",
@@ -82,7 +84,7 @@ class Page:
         if os.geteuid() == 0:
             arguments.append("--no-sandbox")
         self.log = open(os.path.join(artifacts, "chromium.log"), "wb")
-        self.browser = harness.spawn([web_driver.CHROMIUM, *arguments, url], env=session.env,
+        self.browser = harness.spawn([CHROMIUM, *arguments, url], env=session.env,
                                      stdin=subprocess.DEVNULL, stdout=self.log,
                                      stderr=subprocess.STDOUT)
 
