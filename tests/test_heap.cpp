@@ -23,7 +23,8 @@
 #include <functional>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator counts what it hands out (its runtime has it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
@@ -44,7 +45,7 @@ std::size_t HeapInUse()
 
 // How much more the heap holds after `cycles` runs of `cycle` than before,
 // once `warmUp` runs have made what is made once.
-long long Growth(const std::function<void()>& cycle, int warmUp, int cycles)
+long long Growth(const char* what, const std::function<void()>& cycle, int warmUp, int cycles)
 {
     for (int i = 0; i < warmUp; ++i)
         cycle();
@@ -52,6 +53,7 @@ long long Growth(const std::function<void()>& cycle, int warmUp, int cycles)
     for (int i = 0; i < cycles; ++i)
         cycle();
     const std::size_t after = HeapInUse();
+    qInfo("heap in use before %d %s: %zu bytes, after: %zu", cycles, what, before, after);
     return static_cast<long long>(after) - static_cast<long long>(before);
 }
 
@@ -107,10 +109,9 @@ class HeapTest : public QObject {
             PresentError(u"Koerper", FromQString(message));
             ++boxes;
         };
-        const long long growth = Growth(cycle, kWarmUp, kCycles);
+        const long long growth = Growth("boxes", cycle, kWarmUp, kCycles);
         QCOMPARE(copiedRight, boxes);
         QVERIFY(!QApplication::activeModalWidget());
-        qInfo("heap after %d boxes: %+lld bytes", kCycles, growth);
         QVERIFY2(growth < kBound, qPrintable(QString::number(growth)));
     }
 
@@ -157,10 +158,9 @@ class HeapTest : public QObject {
             command(Qt::Key_Z);
             wrong += error != u"'abc' ist kein gültiger Gleitkommawert.";
         };
-        const long long growth = Growth(cycle, kWarmUp, kCycles);
+        const long long growth = Growth("command cycles", cycle, kWarmUp, kCycles);
         SetErrorPresenter({});
         QCOMPARE(wrong, 0);
-        qInfo("heap after %d command cycles: %+lld bytes", kCycles, growth);
         QVERIFY2(growth < kBound, qPrintable(QString::number(growth)));
     }
 };
