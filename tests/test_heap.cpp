@@ -14,8 +14,8 @@
 
 #include <QClipboard>
 #include <QDialog>
-#include <QIcon>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -62,8 +62,8 @@ constexpr int kWarmUp = 30, kCycles = 300;
 // what a clean run moves (a few KiB either way).
 constexpr long long kBound = 48 * 1024;
 
-// The look of a desktop without settings of its own, as the toolkit gives
-// it on X: the stock icon theme, and buttons of dialogs with icons.
+// The style as the toolkit gives it on X, where the buttons of dialogs have
+// icons; offscreen they have none.
 class DesktopStyle : public QProxyStyle {
   public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
@@ -85,7 +85,7 @@ class HeapTest : public QObject {
     // with Ctrl+C, closed with Enter.
     void theErrorBoxLeavesNothing()
     {
-        int boxes = 0, copiedRight = 0;
+        int boxes = 0, copiedRight = 0, okWithIcon = 0;
         const QString message = QStringLiteral("'abc' ist kein gültiger Gleitkommawert.");
         auto cycle = [&] {
             QTimer look;
@@ -101,6 +101,8 @@ class HeapTest : public QObject {
                 look.stop();
                 // Painted before it goes, as on a screen.
                 box->repaint();
+                const auto* ok = box->findChild<QPushButton*>();
+                okWithIcon += ok && !ok->icon().isNull();
                 QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
                 copiedRight += QApplication::clipboard()->text() == message;
                 QTest::keyClick(box, Qt::Key_Return);
@@ -111,6 +113,7 @@ class HeapTest : public QObject {
         };
         const long long growth = Growth("boxes", cycle, kWarmUp, kCycles);
         QCOMPARE(copiedRight, boxes);
+        QCOMPARE(okWithIcon, boxes);
         QVERIFY(!QApplication::activeModalWidget());
         QVERIFY2(growth < kBound, qPrintable(QString::number(growth)));
     }
@@ -169,7 +172,6 @@ int main(int argc, char** argv)
 {
     UseOffscreenScreen(1600, 1000, 96);
     TApplication application(argc, argv);
-    QIcon::setThemeName(QStringLiteral("hicolor"));
     QApplication::setStyle(new DesktopStyle);
     DecimalSeparator = u',';
     HeapTest test;
