@@ -81,7 +81,10 @@ class Cycle:
 
     def run(self, number):
         p = self.program
-        p.fill({"Eingabe1": DIAMETER, "Eingabe3": HEIGHT})
+        typed = {"Eingabe1": DIAMETER, "Eingabe3": HEIGHT}
+        p.fill(typed)
+        # What was typed is there before it is computed.
+        self.expect_fields("cycle %d, typed" % number, typed)
         self.commands("cycle %d" % number)
         p.click("Wiederholen")
         self.expect_fields("cycle %d, reset" % number, RESET)

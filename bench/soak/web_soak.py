@@ -5,6 +5,7 @@ after a forced collection, the module's memory and the page's DOM nodes.
 Usage: web_soak.py web SITE [--cycles N] [--warm-up N] [--every N]
 """
 
+import json
 import os
 import sys
 import time
@@ -17,6 +18,21 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "web"))
 
 import soak  # noqa: E402
 from web_driver import WebDriver  # noqa: E402
+
+
+def read_quietly(session):
+    """The session's scripts, which the soak runs to read the page back,
+    evaluated through the DevTools protocol: through WebDriver each one
+    leaves about 80 bytes in the page's JS heap, which would be measured as
+    the page's own."""
+    def script(body, *args):
+        answer = session.cdp("Runtime.evaluate", returnByValue=True, awaitPromise=True,
+                             expression="(function () { %s }).apply(null, %s)"
+                             % (body, json.dumps(args)))
+        if "exceptionDetails" in answer:
+            raise soak.SoakError("script failed: %s" % answer["exceptionDetails"])
+        return answer["result"].get("value")
+    session.script = script
 
 
 def sample(program):
@@ -37,7 +53,7 @@ def run(args):
     web.open()
     try:
         program = web.launch()
-        program.session.cdp("HeapProfiler.enable")
+        read_quietly(program.session)
         cycle = soak.Cycle(program, web.timeout,
                            read_copy=lambda: program.observe("box copy"))
 
