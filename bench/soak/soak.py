@@ -118,6 +118,10 @@ class Cycle:
         self.program.key("Return")
         wait_for(what + ": the box stays", lambda: not self.program.observe("boxes"),
                  self.timeout)
+        # Input reaches the window again once it has the focus back: a
+        # click before that is the closing box's.
+        wait_for(what + ": no focus in the window after the box",
+                 lambda: self.program.observe("focus"), self.timeout)
 
 
 def slope(points):
@@ -137,7 +141,11 @@ def soak(build, cycle, sample, cycles, warm_up, every, end):
     started = time.monotonic()
     samples = [(0, sample())]
     for number in range(1, cycles + 1):
-        cycle.run(number)
+        try:
+            cycle.run(number)
+        except SoakError:
+            print("soak %s: samples so far %r" % (build, samples), file=sys.stderr, flush=True)
+            raise
         if number % every == 0 or number == warm_up:
             samples.append((number, sample()))
             if number % (every * 10) == 0:
@@ -174,6 +182,23 @@ def smaps(pid):
     return figures
 
 
+def quicker(program):
+    """The Linux driver's keys and typing with 10 ms between key events in
+    place of the end-to-end tests' 30, and a field filled in one xdotool
+    call: the cycle's texts all lie on keys of the layout."""
+    desktop = program.desktop
+
+    def key(*keys):
+        desktop.xdo("key", "--delay", "10", *keys)
+
+    def fill(texts):
+        for field, text in texts.items():
+            x, y = program.app.centre(field)
+            desktop.xdo("mousemove", x, y, "click", 1, "key", "--delay", "10", "ctrl+a",
+                        "BackSpace", "type", "--delay", "10", "--", text)
+    program.key, program.fill = key, fill
+
+
 def run_linux(args):
     import linux_driver
 
@@ -182,6 +207,7 @@ def run_linux(args):
     linux.open()
     try:
         program = linux.launch()
+        quicker(program)
         pid = program.app.proc.pid
         cycle = Cycle(program, linux.timeout, read_copy=lambda: program.observe("box copy"))
 

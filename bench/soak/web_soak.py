@@ -20,11 +20,32 @@ import soak  # noqa: E402
 from web_driver import WebDriver  # noqa: E402
 
 
-def read_quietly(session):
-    """The session's scripts, which the soak runs to read the page back,
-    evaluated through the DevTools protocol: through WebDriver each one
-    leaves about 80 bytes in the page's JS heap, which would be measured as
-    the page's own."""
+# Modifier names and their bits in the DevTools protocol's input events.
+MODIFIERS = {"alt": ("Alt", "AltLeft", 18, 1), "ctrl": ("Control", "ControlLeft", 17, 2),
+             "shift": ("Shift", "ShiftLeft", 16, 8)}
+NAMED = {"Return": ("Enter", "Enter", 13), "Tab": ("Tab", "Tab", 9),
+         "BackSpace": ("Backspace", "Backspace", 8), "Delete": ("Delete", "Delete", 46)}
+
+
+def key_of(name):
+    """(key, code, key code, text) of a key as xdotool names it."""
+    if name in NAMED:
+        key, code, number = NAMED[name]
+        return key, code, number, "\r" if key == "Enter" else ""
+    if name.isdigit():
+        return name, "Digit" + name, ord(name), name
+    if len(name) == 1 and name.isalpha():
+        return name, "Key" + name.upper(), ord(name.upper()), name
+    return name, "", 0, name
+
+
+def quiet(program):
+    """Reads the page back and sends it the user's keys and clicks through
+    the DevTools protocol, as the browser's own input: through WebDriver,
+    each script and each action leaves 80 to 100 bytes in the page's JS
+    heap, which would count as the page's own."""
+    session = program.session
+
     def script(body, *args):
         answer = session.cdp("Runtime.evaluate", returnByValue=True, awaitPromise=True,
                              expression="(function () { %s }).apply(null, %s)"
@@ -33,6 +54,58 @@ def read_quietly(session):
             raise soak.SoakError("script failed: %s" % answer["exceptionDetails"])
         return answer["result"].get("value")
     session.script = script
+
+    def key_event(kind, name, modifiers, text=""):
+        key, code, number, typed = key_of(name)
+        event = dict(type=kind, key=key, code=code, windowsVirtualKeyCode=number,
+                     nativeVirtualKeyCode=number, modifiers=modifiers)
+        if kind == "keyDown" and text:
+            event.update(text=text, unmodifiedText=text)
+        session.cdp("Input.dispatchKeyEvent", **event)
+
+    def chord(name):
+        *held, last = name.split("+")
+        bits = 0
+        for modifier in held:
+            key, code, number, bit = MODIFIERS[modifier]
+            bits |= bit
+            session.cdp("Input.dispatchKeyEvent", type="rawKeyDown", key=key, code=code,
+                        windowsVirtualKeyCode=number, modifiers=bits)
+        typed = key_of(last)[3]
+        # A key that types goes down with its text, unless a modifier
+        # other than Shift makes it a command.
+        if typed and not bits & 3:
+            key_event("keyDown", last, bits, typed)
+        else:
+            key_event("rawKeyDown", last, bits)
+        key_event("keyUp", last, bits)
+        for modifier in reversed(held):
+            key, code, number, bit = MODIFIERS[modifier]
+            bits &= ~bit
+            session.cdp("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
+                        windowsVirtualKeyCode=number, modifiers=bits)
+
+    def key(*names):
+        for name in names:
+            chord(name)
+
+    def type_text(text):
+        for character in text:
+            key_event("keyDown", character, 0, character)
+            key_event("keyUp", character, 0)
+
+    def click(control, count=1):
+        x, y = script(
+            "var r = document.getElementById(arguments[0]).getBoundingClientRect();"
+            " return [Math.floor(r.left + r.width / 2), Math.floor(r.top + r.height / 2)]",
+            program.element(control))
+        session.cdp("Input.dispatchMouseEvent", type="mouseMoved", x=x, y=y)
+        for number in range(1, count + 1):
+            for kind in ("mousePressed", "mouseReleased"):
+                session.cdp("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
+                            clickCount=number)
+
+    program.key, program.type, program.click = key, type_text, click
 
 
 def sample(program):
@@ -53,7 +126,7 @@ def run(args):
     web.open()
     try:
         program = web.launch()
-        read_quietly(program.session)
+        quiet(program)
         cycle = soak.Cycle(program, web.timeout,
                            read_copy=lambda: program.observe("box copy"))
 
