@@ -5,7 +5,8 @@
 # end and the slope after the warm-up against 128 KiB per 1,000 cycles.
 # A benchmark: it prints figures and fails only on a wrong result or a slope
 # above the bound.
-# Usage: scripts/soak.sh [CYCLES]   (per build, default 2000; about 1.2 s each)
+# Usage: scripts/soak.sh [CYCLES]   (per build, default 2000: under an hour, Wine
+#                                   the slowest at about 1.6 s a cycle)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
