@@ -123,6 +123,40 @@ class MessageText : public QLabel {
     QSize size_;
 };
 
+// What every box shows alike, made once for the application and kept with
+// it: made anew for each box, each icon would leave its drawn picture in the
+// toolkit's cache under a key that no later box asks for.
+class BoxLook : public QObject {
+  public:
+    static const BoxLook& For(QWidget* box)
+    {
+        static QPointer<BoxLook> look;
+        if (!look)
+            look = new BoxLook(box);
+        return *look;
+    }
+
+    int iconSize;
+    QPixmap stop;
+    QString okText;
+    QIcon okIcon;
+
+  private:
+    explicit BoxLook(QWidget* box) : QObject(QCoreApplication::instance())
+    {
+        QStyle* style = box->style();
+        iconSize = style->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
+        stop = style->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, box)
+                   .pixmap(QSize(iconSize, iconSize));
+        // The toolkit's own OK, in the user's language, and its icon where
+        // the style gives buttons one.
+        const QDialogButtonBox standard(QDialogButtonBox::Ok);
+        const QPushButton* button = standard.button(QDialogButtonBox::Ok);
+        okText = button->text();
+        okIcon = button->icon();
+    }
+};
+
 // The system's message box: the stop icon, the message and one OK button.
 // Ctrl+C copies the whole message, also when the box shows only its ends.
 class ErrorBox : public QDialog {
@@ -133,15 +167,16 @@ class ErrorBox : public QDialog {
         setWindowTitle(caption);
         setWindowModality(Qt::ApplicationModal);
 
-        const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        const BoxLook& look = BoxLook::For(this);
+        const int iconSize = look.iconSize;
         auto* icon = new QLabel(this);
-        icon->setPixmap(style()
-                            ->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this)
-                            .pixmap(QSize(iconSize, iconSize)));
+        icon->setPixmap(look.stop);
         auto* text = new MessageText(this);
         text->setObjectName(QStringLiteral("message"));
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-        buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+        auto* buttons = new QDialogButtonBox(this);
+        QPushButton* ok = buttons->addButton(look.okText, QDialogButtonBox::AcceptRole);
+        ok->setIcon(look.okIcon);
+        ok->setDefault(true);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
         auto* grid = new QGridLayout(this);
