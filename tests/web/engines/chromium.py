@@ -79,9 +79,13 @@ class AttachedChromium(webdriver.Chrome):
 
 
 def launch(language, profile, width=WIDTH, height=HEIGHT):
+    # A busy machine must not make the browser hold back a page's frames and
+    # timers, which screenshots and scripts wait for.
     arguments = ["--headless=new", "--disable-gpu", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", "--user-data-dir=" + profile,
+                 "--disable-sync", "--disable-renderer-backgrounding",
+                 "--disable-backgrounding-occluded-windows",
+                 "--disable-background-timer-throttling", "--user-data-dir=" + profile,
                  "--window-size=%d,%d" % (width, height),
                  "--lang=" + language, "--accept-lang=" + language]
     if os.geteuid() == 0:

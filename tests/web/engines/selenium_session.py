@@ -3,6 +3,12 @@
 from engines import MIDDLE, limited
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.remote.remote_connection import RemoteConnection
+
+# A command that the driver never answers fails, naming itself, instead of
+# holding the test until CTest ends it; a page load may take the driver's
+# own 300 s.
+RemoteConnection.set_timeout(330)
 
 # The table's key names as WebDriver's.
 KEYS = {"Tab": Keys.TAB, "Return": Keys.RETURN, "space": Keys.SPACE, "Escape": Keys.ESCAPE,
