@@ -951,38 +951,28 @@ BitBtnNeu: Wiederholen)"));
         form->Eingabe1->SetText(u"10");
         form->Eingabe3->SetText(u"10");
         WidgetOf(form->Eingabe3)->setFocus();
-        std::vector<QString> shown;
-        struct Watch : QObject {
-            std::vector<QString>* shown;
-            QWidget* announcer = nullptr;
-            bool eventFilter(QObject* watched, QEvent* event) override
-            {
-                if (event->type() == QEvent::Show)
-                    shown->push_back(static_cast<QWidget*>(watched)->accessibleName());
-                return false;
-            }
-        } watch;
-        watch.shown = &shown;
+        // What screen readers read from the notification that shows up
+        // (how often it is told is heard in the speech tests).
         QAccessibleInterface* before = notification();
         QVERIFY(before);
-        before->object()->installEventFilter(&watch);
+        const QString kegel = QString::fromUtf8(
+            "Werte zur Berechnung eines Kegels! Oberfläche 254,2. Volumen 261,8.");
 
         key(Qt::Key_K, Qt::AltModifier);
-        QCOMPARE(shown,
-                 std::vector<QString>{QString::fromUtf8(
-                     "Werte zur Berechnung eines Kegels! Oberfläche 254,2. Volumen 261,8.")});
+        QCOMPARE(notification()->text(QAccessible::Name), kegel);
         QCOMPARE(focus(), form->Eingabe1);
         QVERIFY(!notification()->state().invisible);
         QVERIFY(!notification()->state().focusable);
 
         // A command that fails is told by its box alone.
         form->Eingabe1->SetText(u"abc");
-        key(Qt::Key_K, Qt::AltModifier);
+        form->Eingabe3->SetText(u"20");
+        key(Qt::Key_Z, Qt::AltModifier);
         QCOMPARE(errors.size(), std::size_t{1});
-        QCOMPARE(shown.size(), std::size_t{1});
+        QCOMPARE(notification()->text(QAccessible::Name), kegel);
         // Closing is no command either.
         WidgetOf(form->BitBtnRechne)->setFocus();
-        QCOMPARE(shown.size(), std::size_t{1});
+        QCOMPARE(notification()->text(QAccessible::Name), kegel);
     }
 
     void theOutputFieldsAcceptTyping()

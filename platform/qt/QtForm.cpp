@@ -3,6 +3,7 @@
 #include "QtAccessible.h"
 #include "QtControls.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -238,8 +239,10 @@ void QtFormWindow::Announce(std::u16string_view text)
 {
     // A notification that shows up is what Orca speaks of a window it does
     // not have to move the focus for; the toolkit here sends a changed
-    // name or description without its text, which Orca cannot speak.
-    announcer_->hide();
+    // name or description without its text, which Orca cannot speak. The
+    // notification stays shown and is only told to show up: hiding and
+    // showing the widget costs the toolkit memory that it keeps each time.
     announcer_->setAccessibleName(ToQString(text));
-    announcer_->show();
+    QAccessibleEvent shown(announcer_, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
