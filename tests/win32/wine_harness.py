@@ -337,13 +337,18 @@ class WineSession:
         """An xclip that owns the X clipboard with text, returned once a
         program in the prefix reads that text from the clipboard. When a
         program that owned the clipboard has just ended, Wine may keep
-        serving (or take back) its older text while the X clipboard already
-        holds the new one: the text is then put on the clipboard again, a
-        new owner Wine sees. This is the harness's own clipboard; the paste
-        into the program is still made once (paste_into)."""
+        serving its older text while the X clipboard already holds the new
+        one: so the prefix empties the clipboard first, and the text is put
+        on it again until the prefix reads it. This is the harness's own
+        clipboard; the paste into the program is still made once
+        (paste_into)."""
         env = dict(self.env, LANG="C.UTF-8", LC_ALL="C.UTF-8")
         seen = None
         for _ in range(attempts):
+            # Owned by the prefix first, and empty: Wine then gives the
+            # clipboard up to the X owner that comes next, and takes its text.
+            self.reader.ask("emptyclipboard")
+            wait_until(lambda: not self.reader.ask("clipboard")["text"], TIMEOUT / 3)
             holder = hold_clipboard(env, text)
             if wait_until(lambda: self.reader.ask("clipboard")["text"] == text, TIMEOUT / 3):
                 return holder
