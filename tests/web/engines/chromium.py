@@ -188,8 +188,10 @@ class ChromiumSession(SeleniumSession):
                  downloadThroughput=download, uploadThroughput=upload)
 
     def quit(self):
-        try:
-            if self.reusable:
+        if self.reusable:
+            cleared = []
+
+            def clear():
                 # Keys a failed case left held go up.
                 ActionChains(self.browser).reset_actions()
                 self.browser.get("about:blank")
@@ -197,8 +199,11 @@ class ChromiumSession(SeleniumSession):
                     self.cdp("Storage.clearDataForOrigin", origin=origin, storageTypes="all")
                 self.cdp("Network.clearBrowserCache")
                 self.cdp("Browser.resetPermissions")
-        except WebDriverException:
-            self.reusable = False
+                cleared.append(True)
+            # Clearing a site's data now and then never ends on a busy
+            # machine: the next case then gets a new browser instead.
+            if not limited(clear) or not cleared:
+                self.reusable = False
         if not self.reusable:
             self.engine.drop(self.languages)
 
