@@ -70,19 +70,15 @@ class Page:
     def __init__(self, session, site, artifacts):
         sys.path.insert(0, os.path.join(HERE, "..", "web"))
         import engines
-        from engines.chromium import CHROMIUM
+        from engines.chromium import CHROMIUM, arguments_for
         from engines.server import Server
         self.server = Server(site)
         url = self.server.start()
         language = engines.language_of("de_DE.UTF-8")
-        arguments = ["--force-renderer-accessibility", "--no-first-run", "--disable-gpu",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--password-store=basic",
-                     "--user-data-dir=" + os.path.join(session.desktop.workdir, "chromium"),
+        profile = os.path.join(session.desktop.workdir, "chromium")
+        arguments = ["--force-renderer-accessibility", "--password-store=basic",
                      "--window-position=0,0", "--window-size=1400,900",
-                     "--lang=" + language, "--accept-lang=" + language]
-        if os.geteuid() == 0:
-            arguments.append("--no-sandbox")
+                     *arguments_for(language, profile)]
         self.log = open(os.path.join(artifacts, "chromium.log"), "wb")
         self.browser = harness.spawn([CHROMIUM, *arguments, url], env=session.env,
                                      stdin=subprocess.DEVNULL, stdout=self.log,

@@ -78,18 +78,25 @@ class AttachedChromium(webdriver.Chrome):
         end_process(self.process)
 
 
-def launch(language, profile, width=WIDTH, height=HEIGHT):
-    # A busy machine must not make the browser hold back a page's frames and
-    # timers, which screenshots and scripts wait for.
-    arguments = ["--headless=new", "--disable-gpu", "--no-first-run",
+def arguments_for(language, profile):
+    """What every Chromium of the tests runs with, headless or not: no
+    network of its own, no first-run pages, the profile and the language;
+    and, since a busy machine must not make it hold back a page's frames
+    and timers, which screenshots and scripts wait for, no backgrounding."""
+    arguments = ["--disable-gpu", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
                  "--disable-sync", "--disable-renderer-backgrounding",
                  "--disable-backgrounding-occluded-windows",
                  "--disable-background-timer-throttling", "--user-data-dir=" + profile,
-                 "--window-size=%d,%d" % (width, height),
                  "--lang=" + language, "--accept-lang=" + language]
     if os.geteuid() == 0:
         arguments.append("--no-sandbox")
+    return arguments
+
+
+def launch(language, profile, width=WIDTH, height=HEIGHT):
+    arguments = ["--headless=new", "--window-size=%d,%d" % (width, height),
+                 *arguments_for(language, profile)]
     return AttachedChromium(arguments, profile)
 
 
