@@ -81,6 +81,10 @@ def with_key(modifier, key):
     return [("down", modifier), ("press", key), ("up", modifier)]
 
 
+def altgr(key):
+    return [("down", "ctrl"), ("down", "alt"), ("press", key), ("up", "alt"), ("up", "ctrl")]
+
+
 # Short sequences of input, each made once in the first look and once
 # after ready.
 SEQUENCES = {
@@ -116,13 +120,23 @@ SEQUENCES = {
         ("up", "shift"), ("up", "ctrl"), ("text", "2"), *with_key("ctrl", "BackSpace"),
         ("text", "4"), ("press", "Home"), *with_key("ctrl", "Delete"), ("text", "7"),
         *with_key("alt", "w")],
-    # Ctrl+Alt with a character, as AltGr on a German keyboard: it types
-    # what the browser types for it (no engine's driver makes it type).
+    # Typing is one undo step.
+    "Ctrl+Z after a held Tab": [
+        *tab(3), ("text", "12"), *with_key("ctrl", "z"), ("text", "5"), *with_key("alt", "w")],
+    # Ctrl+Alt with a character, as AltGr on a German keyboard, typed on a
+    # button and in a field: it types what the browser types for it (no
+    # engine's driver here makes it type).
     "AltGr after a held Tab": [
-        *tab(3), ("text", "12"), ("down", "ctrl"), ("down", "alt"), ("press", "@"),
-        ("up", "alt"), ("up", "ctrl"), ("press", "BackSpace"), ("text", "5"),
+        *tab(3), ("text", "12"), *altgr("@"), ("press", "BackSpace"), ("text", "5"),
         *with_key("alt", "w")],
+    "AltGr in a field after a held Tab": [
+        ("click", "Eingabe1", 1), *with_key("ctrl", "a"), ("text", "12"), *tab(),
+        *with_key("shift", "Tab"), ("text", "3"), *altgr("@"), ("press", "BackSpace"),
+        ("text", "5"), *with_key("alt", "w")],
 }
+
+# What a sequence needs of the engine, as its cannot() names it.
+NEEDS = {"Ctrl+Z after a held Tab": "undo key"}
 
 # A drop of text onto a field where WebDriver cannot drag text: the event as
 # the browser sends it, and where nothing cancels it, the browser's part,
@@ -196,8 +210,11 @@ class EarlyInput(PageBeforeReady):
     def test_input_before_ready_ends_as_after(self):
         def state(session):
             return session.script(STATE)
+        cannot = self.engine.cannot()
         sequences = {name: lambda session, steps=steps: session.perform(steps)
-                     for name, steps in SEQUENCES.items()}
+                     for name, steps in SEQUENCES.items() if NEEDS.get(name) not in cannot}
+        for name in SEQUENCES.keys() - sequences.keys():
+            self.skipped(name, NEEDS[name])
         if "keyboard text" not in self.engine.cannot():
             # An on-screen keyboard's text into a field pressed first, then
             # a button's accelerator.

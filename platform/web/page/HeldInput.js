@@ -96,7 +96,10 @@ var koerperHeld = (function () {
       event.stopImmediatePropagation();
       return;
     }
-    if (character(key) && !key.altKey && key.key !== ' ')
+    // Where the focus is at its turn is not known yet: a character types
+    // itself there. Ctrl+Alt with one, which only a field can say it types
+    // (AltGr on Windows does, Linux's engines do not), types nothing.
+    if (character(key) && !key.altKey)
       key.text = key.key;
     event.preventDefault();
     event.stopImmediatePropagation();
@@ -270,19 +273,30 @@ var koerperHeld = (function () {
     deleteContentBackward: 'delete', deleteContentForward: 'forwardDelete',
     deleteByCut: 'cut', historyUndo: 'undo', historyRedo: 'redo' };
 
+  // Keys typed in a row go in as one insertion, as the browser makes one
+  // undo step of typing (Gecko would make one of each insertText).
+  var typing = '';
+  function flush() {
+    var typed = typing;
+    typing = '';
+    insert(typed);
+  }
+
   function replayKey(key) {
     var target = document.activeElement || document.body;
+    var types = target.tagName === 'INPUT' && key.text !== undefined;
+    if (!types)
+      flush();
     var event = new KeyboardEvent('keydown', {
       key: key.key, code: key.code, shiftKey: key.shiftKey, ctrlKey: key.ctrlKey,
       altKey: key.altKey, metaKey: key.metaKey, repeat: key.repeat, bubbles: true,
       cancelable: true, composed: true });
     if (!target.dispatchEvent(event))
       return;
-    if (target.tagName === 'INPUT') {
-      if (key.text !== undefined)
-        insert(key.text);
-      else
-        edit(target, key);
+    if (types) {
+      typing += key.text;
+    } else if (target.tagName === 'INPUT') {
+      edit(target, key);
     } else if (target.tagName === 'BUTTON' && (key.key === 'Enter' || key.key === ' ')) {
       target.click();
     }
@@ -329,6 +343,8 @@ var koerperHeld = (function () {
   }
 
   function replay(item) {
+    if (item.type !== 'keydown')
+      flush();
     var field = firstLookField(document.activeElement) ? document.activeElement : null;
     if (item.type === 'keydown')
       replayKey(item);
@@ -347,6 +363,7 @@ var koerperHeld = (function () {
       var queue = held;
       drop();
       queue.forEach(replay);
+      flush();
     },
     drop: drop,
   };
