@@ -114,11 +114,12 @@ SEQUENCES = {
         ("text", "7"), ("press", "Home"), *with_key("shift", "Right"), ("text", "2"),
         *with_key("alt", "w")],
     # Words as the engine has them (punctuation ends one in Gecko), selected
-    # and deleted.
+    # and deleted; a cut.
     "word moves and deletions after a held Tab": [
         *tab(3), ("text", "1,5E1"), ("down", "ctrl"), ("down", "shift"), ("press", "Left"),
         ("up", "shift"), ("up", "ctrl"), ("text", "2"), *with_key("ctrl", "BackSpace"),
         ("text", "4"), ("press", "Home"), *with_key("ctrl", "Delete"), ("text", "7"),
+        *with_key("shift", "Home"), *with_key("ctrl", "x"), ("text", "9"),
         *with_key("alt", "w")],
     # Typing is one undo step.
     "Ctrl+Z after a held Tab": [

@@ -57,9 +57,9 @@ var koerperHeld = (function () {
       (key.shiftKey && !key.ctrlKey && key.key === 'Insert');
   }
 
-  // An input method's keys (keyCode 229, as Android's keyboards send them;
-  // WebKitGTK's Shift+Tab is "Unidentified" too): their text comes in the
-  // composition.
+  // An input method's keys, whose text comes in its composition: keyCode
+  // 229, as Android's keyboards send them (their key "Unidentified" is no
+  // sign: WebKitGTK names Shift+Tab so).
   function composing(event) {
     return event.isComposing || event.keyCode === 229;
   }
@@ -237,8 +237,15 @@ var koerperHeld = (function () {
     document.execCommand(command);
   }
 
-  // What the browser does with a key in a field that types nothing.
-  function edit(field, key) {
+  // A cut the browser refuses at this turn (no user's press is that recent
+  // any more) still takes the selection out of the field.
+  function cut(field) {
+    if (!document.execCommand('cut') && field.selectionStart !== field.selectionEnd)
+      document.execCommand('delete');
+  }
+
+  // The browser's command for a key in a field that types nothing.
+  function keyCommand(field, key) {
     var alter = key.shiftKey ? 'extend' : 'move';
     var word = key.ctrlKey && !key.altKey;
     var letter = key.key.length === 1 ? key.key.toLowerCase() : '';
@@ -246,7 +253,7 @@ var koerperHeld = (function () {
       remove(field, 'delete', 'backward', word);
     } else if (key.key === 'Delete') {
       if (key.shiftKey && !key.ctrlKey)
-        document.execCommand('cut');
+        cut(field);
       else
         remove(field, 'forwardDelete', 'forward', word);
     } else if (key.key === 'ArrowLeft' || key.key === 'ArrowRight') {
@@ -262,7 +269,7 @@ var koerperHeld = (function () {
     } else if (word && letter === 'z') {
       document.execCommand('undo');
     } else if (word && letter === 'x') {
-      document.execCommand('cut');
+      cut(field);
     } else if (word && (letter === 'c' || key.key === 'Insert')) {
       document.execCommand('copy');
     }
@@ -271,7 +278,7 @@ var koerperHeld = (function () {
   // What a cancelled beforeinput asked for, as the browser's command.
   var commands = {
     deleteContentBackward: 'delete', deleteContentForward: 'forwardDelete',
-    deleteByCut: 'cut', historyUndo: 'undo', historyRedo: 'redo' };
+    historyUndo: 'undo', historyRedo: 'redo' };
 
   // Keys typed in a row go in as one insertion, as the browser makes one
   // undo step of typing (Gecko would make one of each insertText).
@@ -296,7 +303,7 @@ var koerperHeld = (function () {
     if (types) {
       typing += key.text;
     } else if (target.tagName === 'INPUT') {
-      edit(target, key);
+      keyCommand(target, key);
     } else if (target.tagName === 'BUTTON' && (key.key === 'Enter' || key.key === ' ')) {
       target.click();
     }
