@@ -1,10 +1,11 @@
 """The page before its module is ready, in one engine: the window's first
 look is shown while the server holds Koerper.wasm back.
 
-- EarlyInput: what is typed and clicked in the first look ends as if it
-  were done once the program is ready, nothing lost, reordered or handled
-  twice, for each of a table of sequences; a field pressed into edits at
-  once; the browser's own keys are never held;
+- EarlyInput: what is typed, clicked, tapped, pasted, dropped and composed
+  in the first look ends as if it were done once the program is ready,
+  nothing lost, reordered or handled twice, for each of a table of
+  sequences, most of them after a held key; a field pressed into edits at
+  once; the browser's own keys are never held; a failed start holds nothing;
 - FirstLook: every control of the first look has the live window's
   rectangle and text, and so has each element inside it; on a phone too,
   where both are scaled to the screen.
@@ -80,6 +81,10 @@ def with_key(modifier, key):
     return [("down", modifier), ("press", key), ("up", modifier)]
 
 
+def altgr(key):
+    return [("down", "ctrl"), ("down", "alt"), ("press", key), ("up", "alt"), ("up", "ctrl")]
+
+
 # Short sequences of input, each made once in the first look and once
 # after ready.
 SEQUENCES = {
@@ -102,7 +107,55 @@ SEQUENCES = {
     "a field, then Tab and typing": [
         ("click", "Eingabe1", 1), *with_key("ctrl", "a"), ("text", "2"), *tab(), ("text", "4"),
         *with_key("shift", "Tab"), ("text", "6"), *with_key("alt", "w")],
+    # After held Tabs, Shift+arrows extend the selection: 1,5E1 to 1,57 to
+    # 2,57 (collapsed, they would give 12,57E1).
+    "Shift+arrows after a held Tab": [
+        *tab(3), ("text", "1,5E1"), *with_key("shift", "Left"), *with_key("shift", "Left"),
+        ("text", "7"), ("press", "Home"), *with_key("shift", "Right"), ("text", "2"),
+        *with_key("alt", "w")],
+    # Words as the engine has them (punctuation ends one in Gecko), selected
+    # and deleted; a cut.
+    "word moves and deletions after a held Tab": [
+        *tab(3), ("text", "1,5E1"), ("down", "ctrl"), ("down", "shift"), ("press", "Left"),
+        ("up", "shift"), ("up", "ctrl"), ("text", "2"), *with_key("ctrl", "BackSpace"),
+        ("text", "4"), ("press", "Home"), *with_key("ctrl", "Delete"), ("text", "7"),
+        *with_key("shift", "Home"), *with_key("ctrl", "x"), ("text", "9"),
+        *with_key("alt", "w")],
+    # Typing is one undo step.
+    "Ctrl+Z after a held Tab": [
+        *tab(3), ("text", "12"), *with_key("ctrl", "z"), ("text", "5"), *with_key("alt", "w")],
+    # Ctrl+Alt with a character, as AltGr on a German keyboard, typed on a
+    # button and in a field: it types what the browser types for it (no
+    # engine's driver here makes it type).
+    "AltGr after a held Tab": [
+        *tab(3), ("text", "12"), *altgr("@"), ("press", "BackSpace"), ("text", "5"),
+        *with_key("alt", "w")],
+    "AltGr in a field after a held Tab": [
+        ("click", "Eingabe1", 1), *with_key("ctrl", "a"), ("text", "12"), *tab(),
+        *with_key("shift", "Tab"), ("text", "3"), *altgr("@"), ("press", "BackSpace"),
+        ("text", "5"), *with_key("alt", "w")],
 }
+
+# What a sequence needs of the engine, as its cannot() names it.
+NEEDS = {"Ctrl+Z after a held Tab": "undo key"}
+
+# A drop of text onto a field where WebDriver cannot drag text: the event as
+# the browser sends it, and where nothing cancels it, the browser's part,
+# the text inserted at the field's end (where it is dropped: right of its
+# text).
+DROP = """
+var field = document.getElementById(arguments[0]);
+var r = field.getBoundingClientRect();
+var data = new DataTransfer();
+data.setData('text/plain', arguments[1]);
+var drop = new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true,
+                                  clientX: r.right - 3, clientY: r.top + r.height / 2});
+if (field.dispatchEvent(drop)) {
+  field.focus();
+  field.setSelectionRange(field.value.length, field.value.length);
+  document.execCommand('insertText', false, arguments[1]);
+}
+"""
 
 # Whether the page's capture of a key event of the window prevents it.
 PREVENTED = ("return arguments[0].map(function (k) {"
@@ -121,11 +174,12 @@ class PageBeforeReady(unittest.TestCase):
         if not harness.wait_until(lambda: session.script(code), harness.TIMEOUT):
             raise AssertionError("timed out waiting for " + what)
 
-    def page(self, held, during, after, screen=None):
+    def page(self, held, during, after, screen=None, ready=True):
         """The page with the module held back or not, on a touch screen
         (width, height, ratio) if given: during(session) once the first look
         is shown (or the program ready), after(session) once the program is
-        ready; both readings."""
+        ready (unless ready is false: then the module is never let go);
+        both readings."""
         server = Server(SITE)
         if held:
             server.hold("Koerper.wasm")
@@ -141,7 +195,7 @@ class PageBeforeReady(unittest.TestCase):
             else:
                 web_driver.wait_for_page(session)
             early = during(session)
-            if held:
+            if held and ready:
                 self.assertIsNone(session.script(web_driver.STATE),
                                   "the module was ready before the first look was read")
                 server.release()
@@ -157,8 +211,11 @@ class EarlyInput(PageBeforeReady):
     def test_input_before_ready_ends_as_after(self):
         def state(session):
             return session.script(STATE)
+        cannot = self.engine.cannot()
         sequences = {name: lambda session, steps=steps: session.perform(steps)
-                     for name, steps in SEQUENCES.items()}
+                     for name, steps in SEQUENCES.items() if NEEDS.get(name) not in cannot}
+        for name in SEQUENCES.keys() - sequences.keys():
+            self.skipped(name, NEEDS[name])
         if "keyboard text" not in self.engine.cannot():
             # An on-screen keyboard's text into a field pressed first, then
             # a button's accelerator.
@@ -167,6 +224,41 @@ class EarlyInput(PageBeforeReady):
                 session.keyboard_text("2,5")
                 session.perform(with_key("alt", "w"))
             sequences["an on-screen keyboard's text"] = composed
+
+            # It lands in the field as it is before the held Tabs, which is
+            # put back: the text goes where they go, replacing the selection
+            # Shift+Tab makes (24 if it stayed).
+            def composed_after_tab(session):
+                session.perform([("click", "Eingabe1", 1), *with_key("ctrl", "a"),
+                                 ("text", "2"), *tab(), *with_key("shift", "Tab")])
+                session.keyboard_text("4")
+                session.perform(with_key("alt", "w"))
+            sequences["an on-screen keyboard's text after a held Tab"] = composed_after_tab
+        else:
+            self.skipped("an on-screen keyboard's text", "keyboard text")
+        if "paste" not in self.engine.cannot():
+            def pasted(session):
+                session.paste(session.script("return location.origin"), "2,5")
+                session.perform([*tab(3), *with_key("ctrl", "v"), *with_key("alt", "w")])
+            sequences["Ctrl+V after a held Tab"] = pasted
+        else:
+            self.skipped("Ctrl+V after a held Tab", "paste")
+
+        def dropped(session):
+            session.perform([*tab(3), ("text", "2")])
+            session.script(DROP, "Eingabe3", "3")
+            session.perform(with_key("alt", "z"))
+        sequences["a drop after a held Tab"] = dropped
+        if "tap" not in self.engine.cannot():
+            # The caret where tapped, inside the field's text, not at its end.
+            def tapped(session):
+                session.perform([("click", "Eingabe1", 1), *with_key("ctrl", "a"),
+                                 ("text", "123456789012"), *tab()])
+                session.tap("Eingabe1")
+                session.perform([("text", ","), *with_key("alt", "w")])
+            sequences["a tap into a field after a held Tab"] = tapped
+        else:
+            self.skipped("a tap into a field after a held Tab", "tap")
         for name, sequence in sequences.items():
             with self.subTest(name):
                 _, after = self.page(False, sequence, state)
@@ -174,6 +266,21 @@ class EarlyInput(PageBeforeReady):
                 # The sequence did something: a result computed.
                 self.assertNotEqual(after["AusgabeFlaeche"], "")
                 self.assertEqual(early, after)
+
+    def skipped(self, name, ability):
+        with self.subTest(name):
+            self.skipTest(self.engine.cannot()[ability])
+
+    def test_a_start_that_fails_holds_nothing_more(self):
+        def during(session):
+            session.perform(tab())
+            # What the page calls when its module does not compile or aborts.
+            session.script("Koerper.startupFailure()")
+            self.wait(session, "return document.documentElement.dataset.koerper === 'failed'",
+                      "the failed start")
+            return session.script(PREVENTED, [["Tab", False, False], ["w", False, True]])
+        prevented, _ = self.page(True, during, lambda session: None, ready=False)
+        self.assertEqual(prevented, [False, False])
 
     def test_a_field_pressed_into_edits_at_once_and_the_browsers_keys_pass(self):
         def during(session):

@@ -56,6 +56,7 @@ var Koerper = (function () {
     if (failed)
       return;
     failed = true;
+    koerperHeld.drop();
     // A preload can fail while the page is still read, before its body is
     // there to hold the box.
     function show() {

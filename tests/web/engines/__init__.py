@@ -22,7 +22,8 @@ the only list of its abilities. A session is one page:
   keyboard (a composition and its commit), two fingers spreading; unless
   ``cannot()`` names "device", "tap", "keyboard text" or "pinch";
   ``throttle(cpu, latency, download, upload)``: a slower CPU and network, for
-  the bench's phone profile, unless ``cannot()`` names "throttle".
+  the bench's phone profile, unless ``cannot()`` names "throttle";
+- ``cannot()`` names "undo key" where Ctrl+Z in a field does not undo.
 
 Every quit has a time limit: a driver that does not answer is ended.
 """

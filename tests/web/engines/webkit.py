@@ -140,5 +140,8 @@ class WebKit:
                 "violations in the page": "classic WebDriver runs no script before the "
                                           "page's own: the policy's violations are seen "
                                           "through the reports",
+                "undo key": "WebKitGTK leaves Ctrl+Z to the application and MiniBrowser "
+                            "binds none; a held Ctrl+Z's turn runs the engine's undo "
+                            "command, as a browser that binds it does",
                 **touch_screen("WebKitWebDriver emulates no phone's screen (its touch pointers "
                                "are not driven here)")}
