@@ -643,7 +643,8 @@ CASES = [
            act("tap", "Eingabe1"), key("ctrl+a"), type_("1,2,3"),
            act("tap", "Zylinder"), box(NOT_A_NUMBER % "1,2,3"), check("fit", box_whole),
            screenshot("touch-%s-box" % device.replace(", ", "-")),
-           act("tap", "box-ok"), see("boxes", []), focus("Zylinder"), builds=("web",))
+           act("tap", "box-ok"), see("boxes", []), focus("Zylinder"),
+           screenshot("touch-%s-closed" % device.replace(", ", "-")), builds=("web",))
       for device, screen in DEVICES.items()),
     *(Case("Touch", "on a %s: the on-screen keyboard's text" % device,
            act("device", *screen), act("tap", "Eingabe1"), key("ctrl+a"),

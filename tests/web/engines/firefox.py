@@ -207,8 +207,9 @@ class Firefox(PerLanguage):
                 "paste": "WebDriver BiDi cannot fill Firefox's clipboard",
                 "keyboard text": "WebDriver BiDi has no input method: no composition, no "
                                  "text without its keys",
-                "pinch": "Firefox zooms no page of a desktop build by a pinch: the page's "
-                         "viewport needs dom.meta-viewport.enabled, with which headless "
-                         "Firefox ends at a viewport's change",
+                "pinch": "two BiDi touch pointers spreading leave Firefox's zoom at 1 (so "
+                         "does apz.allow_zooming); a page's viewport needs "
+                         "dom.meta-viewport.enabled, with which headless Firefox ends at the "
+                         "viewport's setting",
                 "throttle": "WebDriver BiDi has no CPU throttling"}
         return cannot
