@@ -629,33 +629,47 @@ CASES = [
          fields(AusgabeFlaeche="37.5", AusgabeVolumen="15.6"), builds=("web",)),
 
     # Touch: a phone and a tablet, either way round, in the browser's
-    # device emulation; a finger's taps, text from an on-screen keyboard (a
-    # composition and its commit). Keys still come from a keyboard attached.
-    *(Case("Touch", "on a %s: the window whole, taps, the keyboard's text, the box" % device,
+    # device emulation; a finger's taps, text from a keyboard attached (keys
+    # as a tablet's keyboard sends them) and from the on-screen keyboard (a
+    # composition and its commit), in rows of their own.
+    *(Case("Touch", "on a %s: the window whole, taps, the box" % device,
            act("device", *screen), check("fit", whole_at_the_fitted_scale),
            screenshot("touch-" + device.replace(", ", "-")),
            act("tap", "Eingabe1"), check("selection", caret_where_tapped), key("ctrl+a"),
-           act("keyboard text", "12,5"), act("tap", "Eingabe3"), act("keyboard text", "3"),
+           type_("12,5"), act("tap", "Eingabe3"), key("ctrl+a"), type_("3"),
            act("tap", "Zylinder"),
            fields(Eingabe1="12,5", Eingabe3="3", AusgabeFlaeche="363,2",
                   AusgabeVolumen="368,2"),
-           act("tap", "Eingabe1"), key("ctrl+a"), act("keyboard text", "1,2,3"),
+           act("tap", "Eingabe1"), key("ctrl+a"), type_("1,2,3"),
            act("tap", "Zylinder"), box(NOT_A_NUMBER % "1,2,3"), check("fit", box_whole),
            screenshot("touch-%s-box" % device.replace(", ", "-")),
-           act("tap", "box-ok"), see("boxes", []), focus("Zylinder"), builds=("web",))
+           act("tap", "box-ok"), see("boxes", []), focus("Zylinder"),
+           screenshot("touch-%s-closed" % device.replace(", ", "-")), builds=("web",))
+      for device, screen in DEVICES.items()),
+    *(Case("Touch", "on a %s: the on-screen keyboard's text" % device,
+           act("device", *screen), act("tap", "Eingabe1"), key("ctrl+a"),
+           act("keyboard text", "12,5"), act("tap", "Eingabe3"), key("ctrl+a"),
+           act("keyboard text", "3"), act("tap", "Zylinder"),
+           fields(Eingabe1="12,5", Eingabe3="3", AusgabeFlaeche="363,2",
+                  AusgabeVolumen="368,2"),
+           act("tap", "Eingabe1"), key("ctrl+a"), act("keyboard text", "1,2,3"),
+           act("tap", "Zylinder"), box(NOT_A_NUMBER % "1,2,3"), builds=("web",))
       for device, screen in DEVICES.items()),
     # Taps wherever the engine has touch pointers, on any screen.
     Case("Touch", "a tap presses once and puts the caret where it touches",
          act("tap", "Eingabe1"), check("selection", caret_where_tapped), key("ctrl+a"),
          type_("12,5"), act("tap", "Eingabe3"), type_("3"), act("tap", "Zylinder"),
-         fields(AusgabeFlaeche="363,2", AusgabeVolumen="368,2"), act("tap", "Eingabe1"), key("ctrl+a"), type_("1,2,3"), act("tap", "Kegel"),
+         fields(AusgabeFlaeche="363,2", AusgabeVolumen="368,2"), act("tap", "Eingabe1"),
+         key("ctrl+a"), type_("1,2,3"), act("tap", "Kegel"),
          box(NOT_A_NUMBER % "1,2,3"), act("tap", "box-ok"), see("boxes", []), focus("Kegel"),
          builds=("web",)),
-    Case("Touch", "turned, the phone fits the window again; a pinch enlarges it",
+    Case("Touch", "turned, the phone fits the window again",
          act("device", *DEVICES["phone"]), check("fit", whole_at_the_fitted_scale),
          act("turn"), check("fit", whole_at_the_fitted_scale), act("turn"),
-         check("fit", whole_at_the_fitted_scale), act("pinch", 2),
-         check("zoom", enlarged), check("fit", whole_at_the_fitted_scale),
+         check("fit", whole_at_the_fitted_scale), builds=("web",)),
+    Case("Touch", "a pinch enlarges the fitted window",
+         act("device", *DEVICES["phone"]), check("fit", whole_at_the_fitted_scale),
+         act("pinch", 2), check("zoom", enlarged), check("fit", whole_at_the_fitted_scale),
          builds=("web",)),
 
     # Results

@@ -28,22 +28,41 @@ function watch() {
   });
 }
 
+// A touch screen's pointer as Firefox's own preferences give it (BiDi has no
+// such emulation): coarse and without hover, and touch events as a phone
+// sends them. They hold for the whole browser.
+const TOUCH_SCREEN = {
+  'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1,
+  'dom.w3c_touch_events.enabled': 1, 'dom.w3c_touch_events.legacy_apis.enabled': true,
+  'dom.maxtouchpoints.testing.value': 5,
+};
+
+// A viewport of that size in CSS pixels; a device's also its pixel ratio
+// and orientation (BiDi's setViewport and screen orientation).
+function viewportOf({ width, height, ratio }) {
+  if (!ratio)
+    return { width, height };
+  return { width, height, deviceScaleFactor: ratio, isMobile: true, hasTouch: true,
+           isLandscape: width > height };
+}
+
 const ops = {
-  async launch({ executable, language, width, height }) {
+  async launch({ executable, language, width, height, touch }) {
     browser = await puppeteer.launch({
       browser: 'firefox', executablePath: executable, headless: true,
       defaultViewport: { width, height },
       extraPrefsFirefox: { 'intl.accept_languages': language,
-                           'intl.locale.requested': language } });
+                           'intl.locale.requested': language,
+                           ...(touch ? TOUCH_SCREEN : {}) } });
     return await browser.version();
   },
   // A fresh page in a context of its own: no service worker, cache or
   // storage of the cases before.
-  async page({ width, height }) {
+  async page(size) {
     await ops.closePage();
     context = await browser.createBrowserContext();
     page = await context.newPage();
-    await page.setViewport({ width, height });
+    await page.setViewport(viewportOf(size));
     await page.evaluateOnNewDocument(watch);
     return null;
   },
@@ -92,8 +111,9 @@ const ops = {
     await page.touchscreen.tap(x, y);
     return null;
   },
-  async viewport({ width, height }) {
-    await page.setViewport({ width, height });
+  // The page's viewport, or a device's screen (width, height, ratio).
+  async viewport(size) {
+    await page.setViewport(viewportOf(size));
     return null;
   },
   async screenshot({ path, id }) {

@@ -21,15 +21,25 @@ var koerperFit = (function () {
     var form = document.getElementById('Form1');
     if (!form)
       return;
-    var scale = 1;
-    if (touch.matches) {
-      // The layout viewport: an on-screen keyboard and a pinch zoom leave it.
-      var room = document.documentElement;
-      scale = rule ? rule(room.clientWidth, room.clientHeight)
-        : firstLookScale(form, room.clientWidth, room.clientHeight);
+    if (!touch.matches) {
+      place(form, 1);
+      return;
     }
-    // The page flows around the scaled window, so it scrolls only where
-    // the window is larger than the room even at the smallest scale.
+    // The layout viewport: an on-screen keyboard and a pinch zoom leave it.
+    // It is measured and the window placed without scroll bars: a turned
+    // screen's first layout still has the old scale's overflow, and Firefox
+    // keeps a scroll bar that gave even once the window fits exactly.
+    var room = document.documentElement;
+    var overflow = room.style.overflow;
+    room.style.overflow = 'hidden';
+    var width = room.clientWidth, height = room.clientHeight;
+    place(form, rule ? rule(width, height) : firstLookScale(form, width, height));
+    room.style.overflow = overflow;
+  }
+
+  // The page flows around the scaled window, so it scrolls only where the
+  // window is larger than the room even at the smallest scale.
+  function place(form, scale) {
     var scaled = scale !== 1;
     form.style.transform = scaled ? 'scale(' + scale + ')' : '';
     form.style.marginRight = scaled ? form.offsetWidth * (scale - 1) + 'px' : '';

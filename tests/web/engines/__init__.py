@@ -51,11 +51,6 @@ MIDDLE = ("var r = document.getElementById(arguments[0]).getBoundingClientRect()
           " return [Math.floor(r.left + r.width / 2), Math.floor(r.top + r.height / 2)]")
 
 
-def touch_screen(why):
-    """cannot() entries of an engine without a touch screen."""
-    return {what: why for what in ("device", "tap", "keyboard text", "pinch", "throttle")}
-
-
 def language_of(locale):
     """A POSIX locale as the browser's language tag: de_DE.UTF-8 -> de-DE."""
     name = locale.split(".")[0]

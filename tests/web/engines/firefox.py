@@ -8,7 +8,7 @@ import select
 import subprocess
 import time
 
-from engines import HEIGHT, ROLES, VIOLATIONS, WIDTH, PerLanguage, end_process, touch_screen
+from engines import HEIGHT, ROLES, VIOLATIONS, WIDTH, PerLanguage, end_process
 from selenium.common.exceptions import WebDriverException
 
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -90,11 +90,14 @@ class Bridge:
 
 
 class FirefoxSession:
-    def __init__(self, bridge):
-        self.bridge = bridge
+    def __init__(self, bridge, engine=None, language=None):
+        self.bridge, self.engine, self.language = bridge, engine, language
+        self.url = None
+        self.touch = False
         bridge.call("page", width=WIDTH, height=HEIGHT)
 
     def get(self, url):
+        self.url = url
         self.bridge.call("goto", url=url)
 
     def refresh(self):
@@ -108,6 +111,20 @@ class FirefoxSession:
 
     def tap(self, element_id):
         self.bridge.call("tap", id=element_id)
+
+    def device(self, width, height, ratio):
+        """A touch screen's pointer is a preference of the whole browser: the
+        page moves to the group's touch browser, as a new visitor there
+        (a page of its own), at the address it had; turned, it stays."""
+        if self.touch:
+            self.bridge.call("viewport", width=width, height=height, ratio=ratio)
+            return
+        self.quit()
+        self.bridge = self.engine.touch_browser(self.language)
+        self.touch = True
+        self.bridge.call("page", width=width, height=height, ratio=ratio)
+        if self.url:
+            self.get(self.url)
 
     def viewport(self, width, height):
         self.bridge.call("viewport", width=width, height=height)
@@ -149,14 +166,28 @@ class FirefoxSession:
 class Firefox(PerLanguage):
     name = "firefox"
 
-    def _start(self, language):
-        bridge = Bridge(os.path.join(self.artifacts, "firefox-%s.log" % language))
+    def _start(self, language, touch=False):
+        name = "firefox-%s%s.log" % (language, "-touch" if touch else "")
+        bridge = Bridge(os.path.join(self.artifacts, name))
         try:
             bridge.call("launch", executable=FIREFOX, language=language,
-                        width=WIDTH, height=HEIGHT)
+                        width=WIDTH, height=HEIGHT, touch=touch)
         except BaseException:
             bridge.quit()
             raise
+        return bridge
+
+    def touch_browser(self, language):
+        """The browser with a touch screen's pointer, started when a case
+        first asks for a device and kept beside the language's own, so the
+        cases with a mouse never see it."""
+        key = (language, "touch")
+        bridge = self.browsers.get(key)
+        if bridge is not None and not self._answers(bridge):
+            self.drop(key)
+            bridge = None
+        if bridge is None:
+            bridge = self.browsers[key] = self._start(language, touch=True)
         return bridge
 
     def _answers(self, bridge):
@@ -166,7 +197,7 @@ class Firefox(PerLanguage):
         bridge.quit()
 
     def _session(self, bridge, language):
-        return FirefoxSession(bridge)
+        return FirefoxSession(bridge, self, language)
 
     def cannot(self):
         cannot = {"language": "Firefox takes its languages from its preferences at its start, "
@@ -174,8 +205,11 @@ class Firefox(PerLanguage):
                 "box copy": "what a page copies goes to Firefox's clipboard, which WebDriver "
                             "BiDi cannot read",
                 "paste": "WebDriver BiDi cannot fill Firefox's clipboard",
-                **touch_screen("Firefox has no device emulation over WebDriver BiDi (no "
-                               "touch screen's size, coarse pointer, composition or CPU "
-                               "throttling); its touch pointers tap")}
-        del cannot["tap"]
+                "keyboard text": "WebDriver BiDi has no input method: no composition, no "
+                                 "text without its keys",
+                "pinch": "two BiDi touch pointers spreading leave Firefox's zoom at 1 (so "
+                         "does apz.allow_zooming); a page's viewport needs "
+                         "dom.meta-viewport.enabled, with which headless Firefox ends at the "
+                         "viewport's setting",
+                "throttle": "WebDriver BiDi has no CPU throttling"}
         return cannot

@@ -9,7 +9,7 @@ import sys
 import time
 import warnings
 
-from engines import HEIGHT, ROLES, WIDTH, end_process, environment_for, touch_screen
+from engines import HEIGHT, ROLES, WIDTH, end_process, environment_for
 from engines.selenium_session import SeleniumSession
 from selenium import webdriver
 from selenium.webdriver.common import utils
@@ -143,5 +143,12 @@ class WebKit:
                 "undo key": "WebKitGTK leaves Ctrl+Z to the application and MiniBrowser "
                             "binds none; a held Ctrl+Z's turn runs the engine's undo "
                             "command, as a browser that binds it does",
-                **touch_screen("WebKitWebDriver emulates no phone's screen (its touch pointers "
-                               "are not driven here)")}
+                "device": "no coarse pointer in WebKitGTK on an X server without a touch "
+                          "screen (none of MiniBrowser's settings or features gives one), "
+                          "no pixel ratio but the display's, and a MiniBrowser window no "
+                          "narrower than 447 px",
+                "tap": "WebKitWebDriver's touch pointer reaches the page as a mouse "
+                       "(pointerType \"mouse\", no touch events)",
+                "keyboard text": "WebDriver has no input method: no composition",
+                "pinch": "WebKitWebDriver's touch pointers are mice: no pinch zoom",
+                "throttle": "WebKitWebDriver slows neither the CPU nor the network"}
