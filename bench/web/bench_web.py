@@ -121,8 +121,11 @@ class CpuQuota:
     def make(cls, factor):
         quota = cls.PERIOD // factor
         for root, files in (("/sys/fs/cgroup", {"cpu.max": "%d %d" % (quota, cls.PERIOD)}),
+                            # Realtime threads (WebKit's) join a group only
+                            # with a realtime share of its own.
                             ("/sys/fs/cgroup/cpu", {"cpu.cfs_period_us": str(cls.PERIOD),
-                                                    "cpu.cfs_quota_us": str(quota)})):
+                                                    "cpu.cfs_quota_us": str(quota),
+                                                    "cpu.rt_runtime_us": str(1000000 // factor)})):
             if not all(os.path.exists(os.path.join(root, f)) or f == "cpu.max" for f in files):
                 continue
             if "cpu.max" in files and "cpu" not in _read(os.path.join(root,
@@ -143,12 +146,16 @@ class CpuQuota:
 
     def __init__(self, root, folder):
         self.root, self.folder = root, folder
+        # The names of processes it could not take.
+        self.missed = set()
 
     def take(self, pids):
         for pid in pids:
-            with contextlib.suppress(OSError):
+            try:
                 with open(os.path.join(self.folder, "cgroup.procs"), "w") as f:
                     f.write(str(pid))
+            except OSError:
+                self.missed.add(_read("/proc/%d/comm" % pid).strip() or str(pid))
 
     def settle(self, limit=15.0):
         """Waits until the processes no longer use up their share (a browser
@@ -364,6 +371,8 @@ def print_start(engine, site, floor, runs, loads, profile):
     label = engine + (" on the phone" if profile.phone else "")
     for lack in profile.lacks:
         print("%s: the profile lacks: %s" % (label, lack))
+    if profile.quota:
+        profile.quota.missed.clear()
     ratios, fetched = [], []
     files = {}
     for run in range(1, runs + 1):
@@ -386,6 +395,9 @@ def print_start(engine, site, floor, runs, loads, profile):
               % (label, run, loads, shown, spread([t[0] for t in ours]), shown / base, ready,
                  spread([t[1] for t in ours]), ready / base, base,
                  spread([t[1] for t in theirs])), flush=True)
+    if profile.quota and profile.quota.missed:
+        print("%s: the CPU quota could not take: %s (not slowed)"
+              % (label, ", ".join(sorted(profile.quota.missed))))
     shown = statistics.median(r[0] for r in ratios)
     ready = statistics.median(r[1] for r in ratios)
     print("%s: median of %d runs: shown whole %.2f x the floor (goal <= 1.1: %s), ready %.2f x"
