@@ -374,7 +374,7 @@ def print_start(engine, site, floor, runs, loads, profile):
     if profile.quota:
         profile.quota.missed.clear()
     ratios, fetched = [], []
-    files = {}
+    files, floor_files = {}, {}
     for run in range(1, runs + 1):
         ours, theirs = [], []
         for _ in range(loads):
@@ -386,6 +386,10 @@ def print_start(engine, site, floor, runs, loads, profile):
                 files.setdefault(name, []).append((asked, came))
         files.setdefault("shown whole", []).extend((t[0], t[0]) for t in ours)
         files.setdefault("ready", []).extend((t[1], t[1]) for t in ours)
+        for t in theirs:
+            for name, times in t[2].items():
+                floor_files.setdefault(name, []).append(times)
+        floor_files.setdefault("shown whole", []).extend((t[1], t[1]) for t in theirs)
         shown = statistics.median(t[0] for t in ours)
         ready = statistics.median(t[1] for t in ours)
         base = statistics.median(t[1] for t in theirs)
@@ -405,13 +409,14 @@ def print_start(engine, site, floor, runs, loads, profile):
           % (label, runs, shown, "met" if all(r[0] <= 1.1 for r in ratios) else "not met",
              ready, "met" if all(r[1] <= 1.3 for r in ratios) else "not met",
              "/".join(str(n) for n in sorted(set(fetched)))))
-    print("%s: where the time goes, medians ms from navigation (asked -> arrived): %s" % (
-        label, ", ".join(
-            "%s %s" % (name, ("%.0f" % statistics.median(c for _, c in files[name]))
-                       if name in ("shown whole", "ready") else
-                       "%.0f -> %.0f" % (statistics.median(a for a, _ in files[name]),
-                                         statistics.median(c for _, c in files[name])))
-            for name in CHAIN + ("shown whole", "ready") if name in files)))
+    for page, times in (("Koerper", files), ("the floor", floor_files)):
+        print("%s: where the time goes, %s, medians ms from navigation (asked -> arrived):"
+              " %s" % (label, page, ", ".join(
+                  "%s %s" % (name, ("%.0f" % statistics.median(c for _, c in times[name]))
+                             if name in ("shown whole", "ready") else
+                             "%.0f -> %.0f" % (statistics.median(a for a, _ in times[name]),
+                                               statistics.median(c for _, c in times[name])))
+                  for name in CHAIN + ("shown whole", "ready") if name in times)))
 
 
 def print_click(engine, site_url, floor_url, clicks):
