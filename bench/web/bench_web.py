@@ -228,15 +228,19 @@ class Profile:
         if not self.phone:
             return
         cannot = engines.create(engine, ARTIFACTS, DESKTOP).cannot()
-        self.emulates = "device" not in cannot and "throttle" not in cannot
-        if not self.emulates:
-            self.lacks.append("the screen is a %d x %d window at ratio 1, no touch, no mobile"
-                              " layout viewport" % PHONE["screen"][:2])
+        self.device = "device" not in cannot
+        self.throttle = "throttle" not in cannot
+        if not self.device:
+            self.lacks.append("the screen is a %d x %d window at ratio 1, no touch screen: %s"
+                              % (PHONE["screen"][:2] + (cannot["device"],)))
+        if not self.throttle:
             if quota:
                 self.lacks.append("the CPU is a quarter of one core for all the browser's"
-                                  " processes (a cgroup quota), not 4 x slower on each")
+                                  " processes (a cgroup quota), not 4 x slower on each: %s"
+                                  % cannot["throttle"])
             else:
-                self.lacks.append("no CPU slowdown (no cgroup CPU quota allowed here)")
+                self.lacks.append("no CPU slowdown (no cgroup CPU quota allowed here): %s"
+                                  % cannot["throttle"])
         self.lacks.append("HTTP/1.1 without TLS; the network is the test server's own"
                           " (each request a round trip later, a connection's first one more,"
                           " every connection's bytes on one paced line)")
@@ -244,13 +248,14 @@ class Profile:
     def prepare(self, browser, session):
         if not self.phone:
             return
-        if self.emulates:
+        if self.device:
             session.device(*PHONE["screen"])
+        else:
+            session.viewport(*PHONE["screen"][:2])
+        if self.throttle:
             # The network is the server's: the CPU alone here.
             session.throttle(PHONE["cpu"], 0, -1, -1)
-            return
-        session.viewport(*PHONE["screen"][:2])
-        if self.quota:
+        elif self.quota:
             self.quota.take(descendants(drivers_of(browser, session)))
             self.quota.settle()
 
