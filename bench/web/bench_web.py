@@ -9,14 +9,21 @@ printed, not asserted:
   frame begins, Koerper and the floor page alike;
 - bytes on the wire on a first visit against the bytes of each file fetched
   once, and on a reload under the service worker;
-- the start again on a phone (where the engine can emulate one: a 412 x 915
-  touch screen, the CPU 4 times slower, 1.6 Mbit/s down, 750 kbit/s up and
-  150 ms round trip).
+- the start again on a phone: 1.6 Mbit/s down, 750 kbit/s up and 150 ms
+  round trip from the test server itself in every engine; in Chromium its
+  device emulation (a 412 x 915 touch screen at ratio 2.625) and its CPU
+  4 times slower; elsewhere a window of the phone's size and the browser's
+  processes on a quarter of one core where the machine's cgroups allow it.
+  What each engine's profile lacks is printed.
 
-Before each load the bench waits (up to 20 s) for a quiet machine, two cores
-idle; every figure of the start gives its median, minimum and maximum.
+The start is measured in runs (3), each of so many cold loads (7) of both
+pages in turns: each run's medians and spread, then the median of the runs'
+ratios, a goal met when every run's median meets it; and where the time
+goes (when each file was asked for and arrived). Before each load the bench
+waits (up to 20 s) for a quiet machine, two cores idle, and says how often
+it was not reached.
 
-    bench_web.py --site build/web/site [--loads 11] [--clicks 50]
+    bench_web.py --site build/web/site [--runs 3] [--loads 7] [--clicks 50]
                  [--engines chromium,firefox,webkit] [--only bytes|start|click|phone]
 
 The engines are the browser tests' own (tests/web/engines: npm ci in
@@ -39,7 +46,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
 
 import engines  # noqa: E402
 import harness  # noqa: E402
-from engines.server import Server  # noqa: E402
+from engines.server import Network, Server  # noqa: E402
 
 ARTIFACTS = None
 # WebKit's X server, one for the whole run.
@@ -48,13 +55,13 @@ DESKTOP = None
 
 @contextlib.contextmanager
 def fresh(engine):
-    """A page in a browser of its own, as on a cold start."""
+    """A page in a browser of its own, as on a cold start: (engine, page)."""
     browser = engines.create(engine, ARTIFACTS, DESKTOP)
     session = None
     try:
         browser.open()
         session = browser.session("de_DE.UTF-8")
-        yield session
+        yield browser, session
     finally:
         if session:
             session.quit()
@@ -69,7 +76,7 @@ def wait(browser, code, timeout=60):
 
 
 # The phone: its screen (CSS px, ratio), its CPU slowdown, its network
-# (latency ms, bytes a second down and up).
+# (round trip ms, bytes a second down and up).
 PHONE = {"screen": (412, 915, 2.625), "cpu": 4, "network": (150, 1600000 // 8, 750000 // 8)}
 
 
@@ -84,29 +91,202 @@ def busy_cores(interval=0.5):
     return os.cpu_count() * (1 - (idle2 - idle) / max(total2 - total, 1))
 
 
+# How often quiet() gave up waiting, and the busiest it measured then.
+NOISE = {"waits": 0, "gave up": 0, "busy": 0.0}
+
+
 def quiet(limit=20.0):
     """Waits until at least two cores are idle, at most limit seconds."""
     deadline = time.monotonic() + limit
-    while time.monotonic() < deadline and busy_cores() > os.cpu_count() - 2:
-        pass
+    NOISE["waits"] += 1
+    while True:
+        busy = busy_cores()
+        if busy <= os.cpu_count() - 2:
+            return
+        if time.monotonic() >= deadline:
+            NOISE["gave up"] += 1
+            NOISE["busy"] = max(NOISE["busy"], busy)
+            return
 
 
+class CpuQuota:
+    """The browser's processes on a share of one core (a cgroup's CPU
+    quota, v2's cpu.max or v1's CFS quota): what stands in for a slower CPU
+    where the engine has no throttling of its own. None where the machine
+    does not allow it."""
+
+    PERIOD = 10000
+
+    @classmethod
+    def make(cls, factor):
+        quota = cls.PERIOD // factor
+        for root, files in (("/sys/fs/cgroup", {"cpu.max": "%d %d" % (quota, cls.PERIOD)}),
+                            # Realtime threads (WebKit's) join a group only
+                            # with a realtime share of its own.
+                            ("/sys/fs/cgroup/cpu", {"cpu.cfs_period_us": str(cls.PERIOD),
+                                                    "cpu.cfs_quota_us": str(quota),
+                                                    "cpu.rt_runtime_us": str(1000000 // factor)})):
+            if not all(os.path.exists(os.path.join(root, f)) or f == "cpu.max" for f in files):
+                continue
+            if "cpu.max" in files and "cpu" not in _read(os.path.join(root,
+                                                                        "cgroup.controllers")):
+                continue
+            folder = os.path.join(root, "koerper-bench-%d" % os.getpid())
+            try:
+                os.makedirs(folder, exist_ok=True)
+                for name, value in files.items():
+                    with open(os.path.join(folder, name), "w") as f:
+                        f.write(value)
+            except OSError:
+                with contextlib.suppress(OSError):
+                    os.rmdir(folder)
+                continue
+            return cls(root, folder)
+        return None
+
+    def __init__(self, root, folder):
+        self.root, self.folder = root, folder
+        # The names of processes it could not take.
+        self.missed = set()
+
+    def take(self, pids):
+        for pid in pids:
+            try:
+                with open(os.path.join(self.folder, "cgroup.procs"), "w") as f:
+                    f.write(str(pid))
+            except OSError:
+                self.missed.add(_read("/proc/%d/comm" % pid).strip() or str(pid))
+
+    def settle(self, limit=15.0):
+        """Waits until the processes no longer use up their share (a browser
+        just started still has its own start to finish), at most limit s."""
+        def held():
+            stat = dict(line.split() for line in
+                        _read(os.path.join(self.folder, "cpu.stat")).splitlines() if line)
+            return stat.get("throttled_usec", stat.get("throttled_time"))
+        deadline = time.monotonic() + limit
+        before = held()
+        while time.monotonic() < deadline:
+            time.sleep(0.5)
+            now = held()
+            if now == before:
+                return
+            before = now
+
+    def close(self):
+        for pid in _read(os.path.join(self.folder, "cgroup.procs")).split():
+            with contextlib.suppress(OSError):
+                with open(os.path.join(self.root, "cgroup.procs"), "w") as f:
+                    f.write(pid)
+        with contextlib.suppress(OSError):
+            os.rmdir(self.folder)
+
+
+def _read(path):
+    try:
+        with open(path) as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def descendants(roots):
+    """The processes below roots (not the roots themselves)."""
+    children = {}
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            stat = _read("/proc/%s/stat" % name)
+            if stat:
+                parent = int(stat.rsplit(")", 1)[1].split()[1])
+                children.setdefault(parent, []).append(int(name))
+    found, todo = [], list(roots)
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def drivers_of(engine, session):
+    """The processes that start the engine's browser: its driver's or
+    bridge's."""
+    if engine.name == "firefox":
+        return [session.bridge.process.pid]
+    if engine.name == "webkit":
+        return [process.pid for process, _ in engine.drivers.values()]
+    return []
+
+
+class Profile:
+    """How a load is made: on the desktop, or on the phone as far as the
+    engine can be one."""
+
+    def __init__(self, name, engine, quota=None):
+        self.name, self.engine, self.quota = name, engine, quota
+        self.phone = name == "phone"
+        self.lacks = []
+        if not self.phone:
+            return
+        cannot = engines.create(engine, ARTIFACTS, DESKTOP).cannot()
+        self.device = "device" not in cannot
+        self.throttle = "throttle" not in cannot
+        if not self.device:
+            self.lacks.append("the screen is a %d x %d window at ratio 1, no touch screen: %s"
+                              % (PHONE["screen"][:2] + (cannot["device"],)))
+        if not self.throttle:
+            if quota:
+                self.lacks.append("the CPU is a quarter of one core for all the browser's"
+                                  " processes (a cgroup quota), not 4 x slower on each: %s"
+                                  % cannot["throttle"])
+            else:
+                self.lacks.append("no CPU slowdown (no cgroup CPU quota allowed here): %s"
+                                  % cannot["throttle"])
+        self.lacks.append("HTTP/1.1 without TLS; the network is the test server's own"
+                          " (each request a round trip later, a connection's first one more,"
+                          " every connection's bytes on one paced line)")
+
+    def prepare(self, browser, session):
+        if not self.phone:
+            return
+        if self.device:
+            session.device(*PHONE["screen"])
+        else:
+            session.viewport(*PHONE["screen"][:2])
+        if self.throttle:
+            # The network is the server's: the CPU alone here.
+            session.throttle(PHONE["cpu"], 0, -1, -1)
+        elif self.quota:
+            self.quota.take(descendants(drivers_of(browser, session)))
+            self.quota.settle()
+
+
+# What a load reports: the marks, and when each file was asked for and
+# arrived (Resource Timing; fetchStart where an engine gives no request
+# time).
 MARKS = ("var s = performance.getEntriesByName('koerper-shown');"
          " var r = performance.getEntriesByName('koerper-ready');"
          " if (!r.length) return null;"
-         " return [(s.length ? s : r)[0].startTime, r[0].startTime];")
+         " var files = {};"
+         " var n = performance.getEntriesByType('navigation')[0];"
+         " if (n) files['index.html'] = [n.requestStart || n.fetchStart, n.responseEnd];"
+         " performance.getEntriesByType('resource').forEach(function (e) {"
+         "   var name = e.name.split('/').pop().split('?')[0];"
+         "   if (!(name in files)) files[name] = [e.requestStart || e.fetchStart, e.responseEnd];"
+         " });"
+         " return [(s.length ? s : r)[0].startTime, r[0].startTime, files];")
 
 
-def start_times(engine, url, phone=False):
-    """One cold load in a fresh browser (on the phone if asked): ms from
-    navigation to shown whole and to ready."""
-    with fresh(engine) as browser:
-        if phone:
-            browser.device(*PHONE["screen"])
-            browser.throttle(PHONE["cpu"], *PHONE["network"])
+def start_times(engine, server, profile):
+    """One cold load in a fresh browser: ms from navigation to shown whole
+    and to ready, the files' times, and how often the module came."""
+    with fresh(engine) as (browser, session):
+        profile.prepare(browser, session)
         quiet()
-        browser.get(url)
-        return wait(browser, MARKS)
+        server.take()
+        session.get(server.url)
+        shown, ready, files = wait(session, MARKS)
+        answers = server.take()[1]
+    return shown, ready, files, len(answers.get("/Koerper.wasm", []))
 
 
 def kb(count):
@@ -116,7 +296,7 @@ def kb(count):
 def transfers(engine, server):
     """Bytes on a first visit (the page's files and what the service worker
     keeps) and on a reload under the service worker."""
-    with fresh(engine) as browser:
+    with fresh(engine) as (_, browser):
         server.take()
         browser.get(server.url)
         wait(browser, "return document.documentElement.dataset.koerper === 'ready'")
@@ -142,7 +322,7 @@ def click_latency(engine, url, page, clicks):
     """ms from a real click on Zylinder (its event's time stamp) until both
     results are set, and until the next frame begins."""
     button, first, height, area, volume = PAGES[page]
-    with fresh(engine) as browser:
+    with fresh(engine) as (_, browser):
         browser.get(url)
         wait(browser, "return document.documentElement.dataset.koerper === 'ready'")
         browser.script(
@@ -181,22 +361,67 @@ def print_transfers(engine, first, reload):
         "%s %s" % (k, kb(v)) for k, v in sorted(counts.items(), key=lambda kv: -kv[1]))))
 
 
-def print_start(engine, site_url, floor_url, loads, phone=False):
-    ours, theirs = [], []
-    for _ in range(loads):
-        ours.append(start_times(engine, site_url, phone))
-        theirs.append(start_times(engine, floor_url, phone))
-    if phone:
-        engine += " on the phone"
-    shown = statistics.median(t[0] for t in ours)
-    ready = statistics.median(t[1] for t in ours)
-    floor = statistics.median(t[1] for t in theirs)
-    print("%s: navigation to Form1, median of %d cold loads in turns: shown whole %.1f ms"
-          " (min %.1f, max %.1f): %.2f x the floor (goal <= 1.1); ready %.1f ms (min %.1f,"
-          " max %.1f): %.2f x (goal <= 1.3); the floor %.1f ms (min %.1f, max %.1f)"
-          % (engine, loads, shown, min(t[0] for t in ours), max(t[0] for t in ours),
-             shown / floor, ready, min(t[1] for t in ours), max(t[1] for t in ours),
-             ready / floor, floor, min(t[1] for t in theirs), max(t[1] for t in theirs)))
+def spread(values):
+    return "%.1f to %.1f" % (min(values), max(values))
+
+
+# The files of the start in the order the page asks for them.
+CHAIN = ("index.html", "koerper.css", "Form1.css", "page.js", "KoerperSans.woff2", "Form1.png",
+         "Koerper.js", "Koerper.wasm")
+
+
+def print_start(engine, site, floor, runs, loads, profile):
+    """runs runs, each loads cold loads of Koerper and the floor in turns;
+    each run's medians and spread, and the median of the runs' ratios."""
+    label = engine + (" on the phone" if profile.phone else "")
+    for lack in profile.lacks:
+        print("%s: the profile lacks: %s" % (label, lack))
+    if profile.quota:
+        profile.quota.missed.clear()
+    ratios, fetched = [], []
+    files, floor_files = {}, {}
+    for run in range(1, runs + 1):
+        ours, theirs = [], []
+        for _ in range(loads):
+            ours.append(start_times(engine, site, profile))
+            theirs.append(start_times(engine, floor, profile))
+        fetched += [t[3] for t in ours]
+        for t in ours:
+            for name, (asked, came) in t[2].items():
+                files.setdefault(name, []).append((asked, came))
+        files.setdefault("shown whole", []).extend((t[0], t[0]) for t in ours)
+        files.setdefault("ready", []).extend((t[1], t[1]) for t in ours)
+        for t in theirs:
+            for name, times in t[2].items():
+                floor_files.setdefault(name, []).append(times)
+        floor_files.setdefault("shown whole", []).extend((t[1], t[1]) for t in theirs)
+        shown = statistics.median(t[0] for t in ours)
+        ready = statistics.median(t[1] for t in ours)
+        base = statistics.median(t[1] for t in theirs)
+        ratios.append((shown / base, ready / base))
+        print("%s: run %d, median of %d cold loads in turns: shown whole %.1f ms (%s):"
+              " %.2f x the floor; ready %.1f ms (%s): %.2f x; the floor %.1f ms (%s)"
+              % (label, run, loads, shown, spread([t[0] for t in ours]), shown / base, ready,
+                 spread([t[1] for t in ours]), ready / base, base,
+                 spread([t[1] for t in theirs])), flush=True)
+    if profile.quota and profile.quota.missed:
+        print("%s: the CPU quota could not take: %s (not slowed)"
+              % (label, ", ".join(sorted(profile.quota.missed))))
+    shown = statistics.median(r[0] for r in ratios)
+    ready = statistics.median(r[1] for r in ratios)
+    print("%s: median of %d runs: shown whole %.2f x the floor (goal <= 1.1: %s), ready %.2f x"
+          " (goal <= 1.3: %s); the module fetched %s times a load"
+          % (label, runs, shown, "met" if all(r[0] <= 1.1 for r in ratios) else "not met",
+             ready, "met" if all(r[1] <= 1.3 for r in ratios) else "not met",
+             "/".join(str(n) for n in sorted(set(fetched)))))
+    for page, times in (("Koerper", files), ("the floor", floor_files)):
+        print("%s: where the time goes, %s, medians ms from navigation (asked -> arrived):"
+              " %s" % (label, page, ", ".join(
+                  "%s %s" % (name, ("%.0f" % statistics.median(c for _, c in times[name]))
+                             if name in ("shown whole", "ready") else
+                             "%.0f -> %.0f" % (statistics.median(a for a, _ in times[name]),
+                                               statistics.median(c for _, c in times[name])))
+                  for name in CHAIN + ("shown whole", "ready") if name in times)))
 
 
 def print_click(engine, site_url, floor_url, clicks):
@@ -215,7 +440,8 @@ def main():
     global ARTIFACTS, DESKTOP
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
-    parser.add_argument("--loads", type=int, default=11)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--loads", type=int, default=7)
     parser.add_argument("--only", choices=("bytes", "start", "click", "phone"))
     parser.add_argument("--clicks", type=int, default=50)
     parser.add_argument("--engines", default=",".join(engines.ENGINES))
@@ -227,32 +453,37 @@ def main():
     shutil.copy(os.path.join(args.site, "KoerperSans.woff2"), floor_root)
     ARTIFACTS = tempfile.mkdtemp(prefix="koerper-bench-")
     site, floor = Server(args.site), Server(floor_root)
-    site.start()
-    floor.start()
+    # The phone's network, the same for every engine: the server's.
+    slow = [Server(root, Network(*PHONE["network"])) for root in (args.site, floor_root)]
+    servers = [site, floor] + slow
+    for server in servers:
+        server.start()
     if "webkit" in chosen:
         DESKTOP = harness.Desktop()
         DESKTOP.start()
+    quota = CpuQuota.make(PHONE["cpu"])
     print("web: load average %s" % " ".join("%.2f" % v for v in os.getloadavg()))
     try:
         for engine in chosen:
             if args.only in (None, "bytes"):
                 print_transfers(engine, *transfers(engine, site))
             if args.only in (None, "start"):
-                print_start(engine, site.url, floor.url, args.loads)
+                print_start(engine, site, floor, args.runs, args.loads, Profile("desktop", engine))
             if args.only in (None, "click"):
                 print_click(engine, site.url, floor.url, args.clicks)
             if args.only in (None, "phone"):
-                cannot = engines.create(engine, ARTIFACTS, DESKTOP).cannot()
-                if "throttle" in cannot or "device" in cannot:
-                    print("%s: no phone profile: %s" % (engine, cannot.get("throttle",
-                                                                        cannot.get("device"))))
-                else:
-                    print_start(engine, site.url, floor.url, args.loads, phone=True)
-            print("%s: load average %s" % (engine, " ".join(
-                "%.2f" % v for v in os.getloadavg())), flush=True)
+                print_start(engine, *slow, args.runs, args.loads,
+                            Profile("phone", engine, quota))
+            print("%s: load average %s; a quiet machine waited for %d times, not reached in %d"
+                  " (at most %.1f cores busy then)"
+                  % (engine, " ".join("%.2f" % v for v in os.getloadavg()), NOISE["waits"],
+                     NOISE["gave up"], NOISE["busy"]), flush=True)
+            NOISE.update({"waits": 0, "gave up": 0, "busy": 0.0})
     finally:
-        site.stop()
-        floor.stop()
+        for server in servers:
+            server.stop()
+        if quota:
+            quota.close()
         if DESKTOP:
             DESKTOP.stop()
         shutil.rmtree(floor_root, ignore_errors=True)

@@ -50,6 +50,9 @@ def compressed(file, data):
 def handler_for(root):
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
+        # The body follows the headers at once, as a host's would: with
+        # Nagle's algorithm it waits for the client's delayed ack (40 ms).
+        disable_nagle_algorithm = True
 
         def log_message(self, *args):
             pass

@@ -1,13 +1,15 @@
 """What the site's files say, the same in every engine, so checked once:
 the page lets the user zoom, its content security policy allows only its own
-files and compiling its module, the server's header says what the meta
-element says, no script of the site makes code from text, and the manifest
-gives a phone the icons it asks for.
+files, its inline scripts by their hashes and compiling its module, the
+server's header says what the meta element says, no script of the site makes
+code from text, and the manifest gives a phone the icons it asks for.
 
     test_site.py --site build/web/site
 """
 
 import argparse
+import base64
+import hashlib
 import json
 import os
 import re
@@ -28,6 +30,7 @@ from engines.server import Server  # noqa: E402
 SITE = None
 DYNAMIC_CODE = re.compile(r"\beval\s*\(|\bnew\s+Function\b|\bFunction\s*\(|setTimeout\s*\(\s*['\"]")
 META = re.compile(r'<meta (?:name|http-equiv)="([^"]*)" content="([^"]*)">')
+INLINE = re.compile(r"<(script|style)>(.*?)</\1>", re.S)
 
 
 def png(path, pixels=True):
@@ -55,9 +58,13 @@ def png(path, pixels=True):
     return width, height, [row[1:] for row in rows]
 
 
-def metas():
+def page():
     with open(os.path.join(SITE, "index.html"), encoding="utf-8") as f:
-        return dict(META.findall(f.read()))
+        return f.read()
+
+
+def metas():
+    return dict(META.findall(page()))
 
 
 class Site(unittest.TestCase):
@@ -71,7 +78,18 @@ class Site(unittest.TestCase):
         rules = dict(rule.partition(" ")[::2]
                      for rule in metas()["Content-Security-Policy"].split("; ") if rule)
         self.assertEqual(rules.get("default-src"), "'self'")
-        self.assertEqual(rules.get("script-src"), "'self' 'wasm-unsafe-eval'")
+        # Besides its own files, only the page's inline scripts and styles as
+        # they stand, each by its hash: one changed after the build no longer
+        # runs, and nothing else inline does.
+        inline = {"script": [], "style": []}
+        for kind, text in INLINE.findall(page()):
+            inline[kind].append("'sha256-%s'" % base64.b64encode(
+                hashlib.sha256(text.encode()).digest()).decode())
+        self.assertTrue(inline["script"])
+        self.assertEqual(rules.get("script-src"),
+                         " ".join(["'self'", "'wasm-unsafe-eval'"] + inline["script"]))
+        self.assertEqual(rules.get("style-src", "'self'"),
+                         " ".join(["'self'"] + inline["style"]))
         self.assertEqual(rules.get("object-src"), "'none'")
 
     def test_the_header_says_what_the_meta_element_says(self):
@@ -92,6 +110,9 @@ class Site(unittest.TestCase):
             with open(os.path.join(SITE, name), encoding="utf-8") as f:
                 if DYNAMIC_CODE.search(f.read()):
                     dynamic.append(name)
+        for at, (kind, text) in enumerate(INLINE.findall(page())):
+            if kind == "script" and DYNAMIC_CODE.search(text):
+                dynamic.append("index.html's inline script %d" % (at + 1))
         self.assertEqual(dynamic, [])
 
     def test_the_manifest_gives_a_phone_its_icons(self):

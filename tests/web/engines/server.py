@@ -1,12 +1,14 @@
 """The site folder on a free port of 127.0.0.1, as serve.py hands it out,
 for the tests and the bench: files it refuses or holds back, the bytes it
-sends, and the policy's violations the browser reports to it."""
+sends, and the policy's violations the browser reports to it; on a slow
+network if asked (the same in every engine)."""
 
 import http.server
 import json
 import os
 import sys
 import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "platform", "web"))
@@ -16,16 +18,51 @@ import serve  # noqa: E402
 REPORTS = "/policy-violation"
 
 
+class _Link:
+    """One line of so many bytes a second, shared by every connection: each
+    piece waits for its turn and for its own time on the line."""
+
+    PIECE = 4096
+
+    def __init__(self, rate):
+        self.rate, self.free = rate, 0.0
+        self.lock = threading.Lock()
+
+    def carry(self, count):
+        with self.lock:
+            now = time.monotonic()
+            self.free = max(now, self.free) + count / self.rate
+            done = self.free
+        time.sleep(max(0.0, done - now))
+
+
+class Network:
+    """A slow network: latency ms added to each request's round trip (and
+    one more to a connection's first, as its handshake would), download and
+    upload in bytes a second."""
+
+    def __init__(self, latency, download, upload):
+        self.latency = latency / 1000
+        self.down, self.up = _Link(download), _Link(upload)
+
+
 class _Meter:
     """The answer's stream, counting what goes through it (status line and
-    headers too)."""
+    headers too), paced to the network's download if there is one."""
 
-    def __init__(self, stream):
-        self.stream, self.sent = stream, 0
+    def __init__(self, stream, link=None):
+        self.stream, self.sent, self.link = stream, 0, link
 
     def write(self, data):
         self.sent += len(data)
-        return self.stream.write(data)
+        if not self.link:
+            return self.stream.write(data)
+        view = memoryview(data)
+        for at in range(0, len(view), _Link.PIECE):
+            piece = view[at:at + _Link.PIECE]
+            self.link.carry(len(piece))
+            self.stream.write(piece)
+        return len(data)
 
     def flush(self):
         return self.stream.flush()
@@ -41,8 +78,10 @@ class _Quiet(http.server.ThreadingHTTPServer):
 
 
 class Server:
-    def __init__(self, site):
+    def __init__(self, site, network=None):
         self.site = os.path.realpath(site)
+        # None, or the Network every answer goes through.
+        self.network = network
         self.httpd = None
         self.url = None
         # File names answered 404, and those answered once released.
@@ -74,8 +113,15 @@ class Server:
                 gate = server.held.get(name)
                 if gate:
                     gate.wait()
+                network = server.network
+                if network:
+                    asked = len(self.requestline) + len(str(self.headers)) + 4
+                    network.up.carry(asked)
+                    first = not getattr(self, "answered", False)
+                    self.answered = True
+                    time.sleep(network.latency * (2 if first else 1))
                 before = self.wfile
-                self.wfile = meter = _Meter(before)
+                self.wfile = meter = _Meter(before, network and network.down)
                 try:
                     super().answer(body)
                 finally:
