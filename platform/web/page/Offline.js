@@ -28,9 +28,15 @@ function keepFetched() {
       return fetch(url, { cache: 'force-cache', credentials: 'same-origin' }).then(function (response) {
         if (!response.ok)
           return null;
-        if (url === here && here !== base)
-          return Promise.all([cache.put(base, response.clone()), cache.put(url, response)]);
-        return cache.put(url === here ? base : url, response);
+        if (url !== here)
+          return cache.put(url, response);
+        // The page is kept under both its names, whichever it came by.
+        var names = [base, base + 'index.html'];
+        if (names.indexOf(here) < 0)
+          names.push(here);
+        return Promise.all(names.map(function (name) {
+          return cache.put(name, response.clone());
+        }));
       });
     });
     if (module)
