@@ -274,4 +274,4 @@ cmake --preset web >/dev/null
 cmake --build --preset web --target koerper_site >/dev/null
 # Firefox is driven by puppeteer-core, pinned with the browser tests' tooling.
 [ -d tests/web/node_modules/puppeteer-core ] || npm ci --prefix tests/web --no-audit --no-fund >/dev/null
-/usr/bin/python3 bench/web/bench_web.py --site build/web/site --loads 11
+/usr/bin/python3 bench/web/bench_web.py --site build/web/site
