@@ -366,8 +366,7 @@ def spread(values):
 
 
 # The files of the start in the order the page asks for them.
-CHAIN = ("index.html", "koerper.css", "Form1.css", "page.js", "KoerperSans.woff2", "Form1.png",
-         "Koerper.js", "Koerper.wasm")
+CHAIN = ("index.html", "Koerper.wasm", "KoerperSans.woff2", "Form1.png", "Koerper.js")
 
 
 def print_start(engine, site, floor, runs, loads, profile):

@@ -106,12 +106,9 @@ var koerperHeld = (function () {
   }
 
   function hold(event) {
+    // A failed start has dropped what was held and holds nothing more.
     if (!holding)
       return;
-    if (koerperState() === koerperStates.failed) {
-      drop();
-      return;
-    }
     var form = document.getElementById('Form1');
     var inForm = !!(form && !form.hidden && event.target instanceof Node &&
                     form.contains(event.target));

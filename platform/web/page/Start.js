@@ -81,14 +81,11 @@ var Koerper = (function () {
   };
 })();
 
-// The module is fetched once, by the page's first script (index.html) or
-// else from here, and compiled while it arrives; the response is kept for
-// the offline copy.
+// The module is fetched once, by the page's first script (index.html), and
+// compiled while it arrives; the response is kept for the offline copy.
 var koerperModule = (function () {
   var kept = null;
-  var asked = typeof koerperWasm === 'object' && koerperWasm ? koerperWasm :
-    fetch('Koerper.wasm', { credentials: 'same-origin' });
-  var compiled = asked.then(function (response) {
+  var compiled = koerperWasm.then(function (response) {
     if (!response.ok)
       throw new Error('Koerper.wasm: ' + response.status);
     kept = response.clone();
