@@ -1,7 +1,5 @@
 #include "Accessibility.h"
 
-#include "Controls.h"
-
 std::u16string FieldName(std::u16string_view labelCaption, std::u16string_view unlabelled)
 {
     std::u16string drawn = StripAccelerator(labelCaption);
@@ -15,6 +13,13 @@ std::vector<bool> ReachingAccelerators(std::span<const AcceleratorEntry> buttons
         if (buttons[i].accelerator)
             reached[i] = AcceleratorTarget(buttons, buttons[i].accelerator) == i;
     return reached;
+}
+
+std::u16string ShortcutKeys(char16_t letterInCapitals)
+{
+    if (!letterInCapitals)
+        return {};
+    return u"Alt+" + std::u16string(1, letterInCapitals);
 }
 
 std::u16string Announcement(std::span<const ShownText> shown)

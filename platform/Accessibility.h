@@ -17,6 +17,10 @@ std::u16string FieldName(std::u16string_view labelCaption, std::u16string_view u
 // it has one and no button before it takes the same letter.
 std::vector<bool> ReachingAccelerators(std::span<const AcceleratorEntry> buttons);
 
+// The keys that press a button by its accelerator, as readers show them:
+// "Alt+" and the letter in capitals; none for 0.
+std::u16string ShortcutKeys(char16_t letterInCapitals);
+
 // One thing a command has shown: a caption (no name), or a field's name and
 // its text.
 struct ShownText {

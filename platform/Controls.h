@@ -91,7 +91,3 @@ class TBitBtn : public TControl {
 
 // The caption a button of this kind shows when it has none of its own.
 std::u16string_view KindCaption(TBitBtnKind kind);
-// The caption with accelerator marks removed, as it is drawn.
-std::u16string StripAccelerator(std::u16string_view caption);
-// The letter after a single "&", or 0.
-char16_t AcceleratorOf(std::u16string_view caption);

@@ -79,6 +79,7 @@ void TForm::Build(const FormDescription& description)
         } else if (auto* edit = dynamic_cast<TEdit*>(control.get())) {
             edit->SetText(text);
         } else if (auto* button = dynamic_cast<TBitBtn*>(control.get())) {
+            buttons_.push_back(button);
             button->SetKind(d.Kind);
             button->SetCaption(d.Text ? text : KindCaption(d.Kind));
             if (d.OnClick) {
@@ -155,20 +156,11 @@ AccessibleFacts TForm::AccessibilityOf(const TControl& control) const
         facts.Name = FieldName(source.label ? source.label->Caption() : u"", source.unlabelled);
     } else if (const auto* button = dynamic_cast<const TBitBtn*>(&control)) {
         facts.Name = StripAccelerator(button->Caption());
-        // Every button counts, usable or not: none is ever hidden or disabled,
-        // and the window may not be shown yet.
-        std::vector<AcceleratorEntry> entries;
-        std::size_t index = 0;
-        for (const auto& other : creationOrder_) {
-            if (const auto* b = dynamic_cast<const TBitBtn*>(other.get())) {
-                if (b == button)
-                    index = entries.size();
-                const char16_t letter = b->Accelerator();
-                entries.push_back({letter ? platform::FoldCase(letter) : char16_t{0}, true});
-            }
-        }
-        if (ReachingAccelerators(entries)[index])
+        const auto index = std::find(buttons_.begin(), buttons_.end(), button) - buttons_.begin();
+        if (ReachingAccelerators(Accelerators())[static_cast<std::size_t>(index)]) {
             facts.Shortcut = button->Accelerator();
+            facts.ShortcutKeys = ShortcutKeys(platform::UpperCase(facts.Shortcut));
+        }
     }
     return facts;
 }
@@ -221,22 +213,24 @@ TControl* TForm::FindControl(std::string_view name) const
     return nullptr;
 }
 
-bool TForm::DispatchAccelerator(char16_t character)
+std::vector<AcceleratorEntry> TForm::Accelerators() const
 {
     std::vector<AcceleratorEntry> entries;
-    std::vector<TBitBtn*> buttons;
-    for (const auto& control : creationOrder_) {
-        if (auto* button = dynamic_cast<TBitBtn*>(control.get())) {
-            const char16_t accelerator = button->Accelerator();
-            entries.push_back({accelerator ? platform::FoldCase(accelerator) : char16_t{0},
-                               button->Peer().Usable()});
-            buttons.push_back(button);
-        }
+    entries.reserve(buttons_.size());
+    for (const TBitBtn* button : buttons_) {
+        const char16_t accelerator = button->Accelerator();
+        entries.push_back(
+            {accelerator ? platform::FoldCase(accelerator) : char16_t{0}, button->Peer().Usable()});
     }
-    const auto target = AcceleratorTarget(entries, platform::FoldCase(character));
+    return entries;
+}
+
+bool TForm::DispatchAccelerator(char16_t character)
+{
+    const auto target = AcceleratorTarget(Accelerators(), platform::FoldCase(character));
     if (!target)
         return false;
-    buttons[*target]->Press();
+    buttons_[*target]->Press();
     return true;
 }
 
@@ -293,6 +287,7 @@ void TForm::FirstShown()
 void TForm::Show()
 {
     peer_->Show();
+    RenewAccessibility();
 }
 
 void TForm::Close()

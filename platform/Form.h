@@ -72,8 +72,9 @@ class TForm : public TObject {
 
     // What screen readers are told about a control as the window stands.
     AccessibleFacts AccessibilityOf(const TControl& control) const;
-    // Called by a control whose caption changed: hands every control's
-    // facts that changed to its native side.
+    // Called when what the facts depend on changed (a control's caption;
+    // the window shown, which decides what the keys reach): hands every
+    // control's facts that changed to its native side.
     void RenewAccessibility();
     // What a command that ends now has shown: the announced controls in
     // reading order.
@@ -92,11 +93,15 @@ class TForm : public TObject {
   private:
     void Build(const FormDescription& description);
     void MoveFocus(TControl* from, bool forward, bool tabStopsOnly);
+    // The buttons' accelerators, case-folded, and whether each is usable:
+    // what the keys reach and so what readers are told.
+    std::vector<AcceleratorEntry> Accelerators() const;
 
     std::unique_ptr<FormPeer> peer_;
     std::vector<std::unique_ptr<TControl>> creationOrder_;
     std::vector<TControl*> tabOrder_;
-    std::vector<bool> tabStop_; // parallel to tabOrder_
+    std::vector<TBitBtn*> buttons_; // in creation order
+    std::vector<bool> tabStop_;     // parallel to tabOrder_
     struct Accessible {
         const TLabel* label = nullptr;   // a field's label
         const TControl* field = nullptr; // a label's field

@@ -66,3 +66,27 @@ std::optional<std::size_t> AcceleratorTarget(std::span<const AcceleratorEntry> b
             return i;
     return std::nullopt;
 }
+
+std::u16string StripAccelerator(std::u16string_view caption)
+{
+    std::u16string drawn;
+    drawn.reserve(caption.size());
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size())
+            ++i;
+        drawn += caption[i];
+    }
+    return drawn;
+}
+
+char16_t AcceleratorOf(std::u16string_view caption)
+{
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&')
+            continue;
+        if (caption[i + 1] != u'&')
+            return caption[i + 1];
+        ++i;
+    }
+    return 0;
+}

@@ -3,11 +3,14 @@
 // The keyboard rules of a form, the same on every toolkit: what a key does
 // depends only on the key, its modifiers and what kind of control has the
 // focus. A backend translates its key events into a KeyStroke and carries
-// out the resulting action.
+// out the resulting action. Beside them, the accelerators as captions mark
+// them.
 
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 enum class Key { Other, Tab, Backtab, F4, Left, Up, Right, Down, Return, Enter, Escape, Space };
 
@@ -56,3 +59,9 @@ struct AcceleratorEntry {
 // (case-folded), or none.
 std::optional<std::size_t> AcceleratorTarget(std::span<const AcceleratorEntry> buttons,
                                              char16_t typed);
+
+// A caption's accelerator: the letter after a single "&"; "&&" draws one.
+// The caption with accelerator marks removed, as it is drawn.
+std::u16string StripAccelerator(std::u16string_view caption);
+// The letter after a single "&", or 0.
+char16_t AcceleratorOf(std::u16string_view caption);

@@ -46,6 +46,9 @@ struct AccessibleFacts {
     // The letter (as captioned) that presses this button with Alt; 0 when no
     // key reaches it, since an earlier button takes the same letter.
     char16_t Shortcut = 0;
+    // The keys that press it as readers show them ("Alt+" and the letter in
+    // capitals); empty while no key reaches it.
+    std::u16string ShortcutKeys;
     const TControl* LabelledBy = nullptr; // a field: the label that names it
     const TControl* LabelFor = nullptr;   // a label: the field it names
     // Its name describes the window (a headline), said with the window's
@@ -129,6 +132,8 @@ std::u16string_view PathSeparators();
 // Lower case and case folding by the system's rules.
 std::u16string LowerCase(std::u16string_view text);
 char16_t FoldCase(char16_t character);
+// The letter in capitals, where the system has one of a single character.
+char16_t UpperCase(char16_t character);
 
 // The user's locale's decimal symbol, as the system gives it.
 std::u16string DecimalSymbol();

@@ -112,10 +112,8 @@ class ButtonAccessible : public QAccessibleWidget {
 
     QString text(QAccessible::Text type) const override
     {
-        if (type == QAccessible::Accelerator) {
-            const char16_t letter = button()->Accessibility().Shortcut;
-            return letter ? QStringLiteral("Alt+") + QString(QChar(letter)).toUpper() : QString();
-        }
+        if (type == QAccessible::Accelerator)
+            return ToQString(button()->Accessibility().ShortcutKeys);
         return QAccessibleWidget::text(type);
     }
     QAccessible::State state() const override

@@ -226,6 +226,11 @@ char16_t platform::FoldCase(char16_t character)
     return QChar(character).toCaseFolded().unicode();
 }
 
+char16_t platform::UpperCase(char16_t character)
+{
+    return QChar(character).toUpper().unicode();
+}
+
 std::u16string platform::DecimalSymbol()
 {
     return FromQString(QLocale::system().decimalPoint());

@@ -40,28 +40,12 @@ mergeInto(LibraryManager.library, {
       for (var i = 0; i < text.length; ++i)
         HEAPU16[base + i] = text.charCodeAt(i);
     },
-    // The page's keys as the neutral Key values (platform/Keys.h).
-    keyOf: function (event) {
-      // WebKitGTK names Shift+Tab by its code only.
-      switch (event.key === 'Unidentified' && event.code === 'Tab' ? 'Tab' : event.key) {
-        case 'Tab': return 1;
-        case 'F4': return 3;
-        case 'ArrowLeft': return 4;
-        case 'ArrowUp': return 5;
-        case 'ArrowRight': return 6;
-        case 'ArrowDown': return 7;
-        case 'Enter': return event.code === 'NumpadEnter' ? 9 : 8;
-        case 'Escape': return 10;
-        case ' ': return 11;
-      }
-      return 0;
-    },
     onKey: function (event) {
       if (!kdom.form || event.isComposing || Koerper.boxOpen())
         return;
-      var key = kdom.keyOf(event);
-      var character = key === 0 && event.key.length === 1 ? event.key.charCodeAt(0) : 0;
-      if (_koerper_key(key, character, event.shiftKey, event.ctrlKey, event.altKey)) {
+      // Translated as the page's script does before the module runs.
+      if (_koerper_key(koerperKeys.keyOf(event), koerperKeys.characterOf(event), event.shiftKey,
+                       event.ctrlKey, event.altKey)) {
         event.preventDefault();
         event.stopPropagation();
       }
@@ -119,7 +103,7 @@ mergeInto(LibraryManager.library, {
   },
 
   kdom_create_control__deps: ['$kdom', 'kdom_line_height'],
-  kdom_create_control: function (id, kind, objectName, namePtr, nameLength, fontHeight) {
+  kdom_create_control: function (id, kind, objectName, fontHeight) {
     var tags = ['span', 'div', 'input', 'button'];
     var name = UTF8ToString(objectName);
     // A control of the first look keeps what is inside it: the same code
@@ -165,8 +149,6 @@ mergeInto(LibraryManager.library, {
     } else {
       element.style.lineHeight = _kdom_line_height(fontHeight) + 'px';
     }
-    if (namePtr)
-      element.setAttribute('aria-label', kdom.text(namePtr, nameLength));
     kdom.controls[id] = element;
     if (element.parentNode !== kdom.form)
       kdom.form.appendChild(element);
@@ -176,7 +158,7 @@ mergeInto(LibraryManager.library, {
   // build, where attributes are only ever set.
   kdom_set_accessibility__deps: ['$kdom'],
   kdom_set_accessibility: function (id, namePtr, nameLength, descriptionPtr, descriptionLength,
-                                    shortcut) {
+                                    shortcutPtr, shortcutLength) {
     var element = kdom.controls[id];
     var told = element.kdomTold;
     function put(attribute, value) {
@@ -188,12 +170,13 @@ mergeInto(LibraryManager.library, {
         element.removeAttribute(attribute);
       told[attribute] = value;
     }
-    // A field is named by its label's caption as it stands; the others by
-    // their own text.
-    if (element.tagName === 'INPUT')
+    // A field is named by its label's caption as it stands, a panel (a
+    // group, which is not named by its content) by its caption; the others
+    // by their own text.
+    if (element.tagName === 'INPUT' || element.tagName === 'DIV')
       put('aria-label', kdom.text(namePtr, nameLength));
     put('aria-description', kdom.text(descriptionPtr, descriptionLength));
-    put('aria-keyshortcuts', shortcut ? 'Alt+' + String.fromCharCode(shortcut).toUpperCase() : '');
+    put('aria-keyshortcuts', kdom.text(shortcutPtr, shortcutLength));
   },
 
   // The page's polite live region (index.html), made here if the page has
@@ -254,8 +237,6 @@ mergeInto(LibraryManager.library, {
       mark.textContent = text.charAt(underlined);
       target.replaceChildren(text.slice(0, underlined), mark, text.slice(underlined + 1));
     }
-    if (element.tagName === 'DIV')
-      element.setAttribute('aria-label', text);
   },
 
   kdom_text_length__deps: ['$kdom'],
@@ -399,6 +380,11 @@ mergeInto(LibraryManager.library, {
     var lower = kdom.text(ptr, length).toLowerCase().slice(0, 3 * length);
     kdom.write(lower, out);
     return lower.length;
+  },
+
+  kdom_upper_case: function (character) {
+    var upper = String.fromCharCode(character).toUpperCase();
+    return upper.length === 1 ? upper.charCodeAt(0) : character;
   },
 
   kdom_show_error_box__deps: ['$kdom'],

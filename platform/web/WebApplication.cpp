@@ -66,6 +66,11 @@ char16_t platform::FoldCase(char16_t character)
     return folded.size() == 1 ? folded.front() : character;
 }
 
+char16_t platform::UpperCase(char16_t character)
+{
+    return static_cast<char16_t>(kdom_upper_case(character));
+}
+
 std::u16string platform::DecimalSymbol()
 {
     char16_t symbol[8] = {};

@@ -14,14 +14,13 @@ enum WebControlKind { kWebLabel = 0, kWebPanel = 1, kWebEdit = 2, kWebButton = 3
 void kdom_set_title(const char16_t* title, std::size_t length);
 // The form's window: its caption as the region's name.
 void kdom_create_form(const char16_t* caption, std::size_t length);
-// A control of the form, `id` its index; `name` its accessible name or null.
-void kdom_create_control(int id, int kind, const char* objectName, const char16_t* name,
-                         std::size_t nameLength, int fontHeight);
-// What screen readers are told of a control: a field's name, a description
-// (empty: none) and the letter that presses a button with Alt (0: none).
+// A control of the form, `id` its index.
+void kdom_create_control(int id, int kind, const char* objectName, int fontHeight);
+// What screen readers are told of a control, its only way there: its name,
+// a description and the keys that press a button (empty: none).
 void kdom_set_accessibility(int id, const char16_t* name, std::size_t nameLength,
                             const char16_t* description, std::size_t descriptionLength,
-                            int shortcut);
+                            const char16_t* shortcut, std::size_t shortcutLength);
 // Spoken once and politely by screen readers; the focus stays where it is.
 void kdom_announce(const char16_t* text, std::size_t length);
 // The 18 x 18 picture of a button, RGBA row by row.
@@ -49,6 +48,8 @@ void kdom_close_form();
 
 std::size_t kdom_decimal_symbol(char16_t* out, std::size_t capacity);
 std::size_t kdom_lower_case(const char16_t* text, std::size_t length, char16_t* out);
+// One character in capitals, or itself where that is not one character.
+int kdom_upper_case(int character);
 
 void kdom_show_error_box(const char16_t* caption, std::size_t captionLength, const char16_t* text,
                          std::size_t textLength, int startupFailure);

@@ -13,7 +13,7 @@ namespace {
 
 WebFormPeer* pageForm = nullptr;
 
-// The page's key codes are the neutral ones.
+// The page's key codes (page/Keys.js) are the neutral ones.
 static_assert(static_cast<int>(Key::Other) == 0 && static_cast<int>(Key::Tab) == 1 &&
               static_cast<int>(Key::Backtab) == 2 && static_cast<int>(Key::F4) == 3 &&
               static_cast<int>(Key::Left) == 4 && static_cast<int>(Key::Up) == 5 &&
@@ -74,11 +74,10 @@ class WebControlPeer : public ControlPeer {
     }
     void SetAccessibility(const AccessibleFacts& facts) override
     {
-        facts_ = facts;
         kdom_set_accessibility(id_, facts.Name.data(), facts.Name.size(), facts.Description.data(),
-                               facts.Description.size(), facts.Shortcut);
+                               facts.Description.size(), facts.ShortcutKeys.data(),
+                               facts.ShortcutKeys.size());
     }
-    const AccessibleFacts& Accessibility() const { return facts_; }
 
   protected:
     int id_;
@@ -86,7 +85,6 @@ class WebControlPeer : public ControlPeer {
   private:
     int fontHeight_;
     std::u16string text_;
-    AccessibleFacts facts_;
     Rect bounds_;
 };
 
@@ -167,9 +165,7 @@ WebFormPeer::CreateControl(TControl& control, const ControlDescription& d, const
         kind = kWebButton;
         break;
     }
-    const std::u16string_view name = d.AccessibleName ? d.AccessibleName : u"";
-    kdom_create_control(id, kind, d.Name, d.AccessibleName ? name.data() : nullptr, name.size(),
-                        PixelHeight(font));
+    kdom_create_control(id, kind, d.Name, PixelHeight(font));
     const int height = PixelHeight(font);
     if (d.Class == ControlClass::TEdit)
         return std::make_unique<WebEditPeer>(control, id, height);

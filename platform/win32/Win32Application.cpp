@@ -250,6 +250,11 @@ std::u16string platform::LowerCase(std::u16string_view text)
 
 char16_t platform::FoldCase(char16_t character)
 {
+    return UpperCase(character);
+}
+
+char16_t platform::UpperCase(char16_t character)
+{
     wchar_t upper[1] = {static_cast<wchar_t>(character)};
     CharUpperBuffW(upper, 1);
     return static_cast<char16_t>(upper[0]);

@@ -165,9 +165,7 @@ bool Win32Control::Handle(UINT, WPARAM, LPARAM, LRESULT&)
 
 std::u16string Win32Control::AccessibleName() const
 {
-    if (told_)
-        return facts_.Name;
-    return describedName_ ? std::u16string(describedName_) : StripAccelerator(Text());
+    return facts_.Name;
 }
 
 std::u16string Win32Control::AccessibleDescription() const
@@ -455,13 +453,8 @@ void Win32BitBtn::SetText(std::u16string_view text)
 
 std::u16string Win32BitBtn::AccessibleShortcut() const
 {
-    // As the system's own buttons say it: "Alt+" and the letter in capitals;
-    // none where an earlier button takes the letter.
-    wchar_t letter = static_cast<wchar_t>(Accessibility().Shortcut);
-    if (!letter)
-        return {};
-    CharUpperBuffW(&letter, 1);
-    return u"Alt+" + std::u16string(1, static_cast<char16_t>(letter));
+    // As the system's own buttons say it.
+    return Accessibility().ShortcutKeys;
 }
 
 bool Win32BitBtn::DoDefaultAction()

@@ -39,9 +39,6 @@ class Win32Control : public ControlPeer, public win32::AccessibleAnswers {
     HFONT Font() const { return font_; }
     static Win32Control* Of(HWND window);
 
-    // The name the window's description gives, where the control has no
-    // caption to be named by; until the form has told the facts.
-    void SetDescribedName(const char16_t* name) { describedName_ = name; }
     std::u16string AccessibleName() const override;
     std::u16string AccessibleDescription() const override;
 
@@ -60,7 +57,6 @@ class Win32Control : public ControlPeer, public win32::AccessibleAnswers {
     friend LRESULT CALLBACK ControlProcedure(HWND, UINT, WPARAM, LPARAM);
     HFONT font_;
     WNDPROC original_ = nullptr;
-    const char16_t* describedName_ = nullptr;
     AccessibleFacts facts_;
     bool told_ = false;
     std::u16string announcement_;

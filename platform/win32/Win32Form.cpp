@@ -133,7 +133,6 @@ Win32Form::CreateControl(TControl& control, const ControlDescription& d, const F
     }
     // Numbered in creation order, so a reader of the windows can tell them apart.
     SetWindowLongPtrW(peer->Window(), GWLP_ID, ++controlCount_);
-    peer->SetDescribedName(d.AccessibleName);
     return peer;
 }
 
@@ -197,6 +196,7 @@ void Win32Form::ShowInState(int show)
         ShowWindow(window_, show);
     }
     shownOnce_ = true;
+    form_.RenewAccessibility();
     UpdateWindow(window_);
 }
 
@@ -206,6 +206,7 @@ void Win32Form::RestoreFromTaskbar()
         const FloatingPointModeGuard guard;
         ShowWindow(window_, shownOnce_ ? SW_SHOW : SW_SHOWNORMAL);
         shownOnce_ = true;
+        form_.RenewAccessibility();
     }
     SetForegroundWindow(window_);
     SetActiveWindow(window_);

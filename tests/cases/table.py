@@ -454,13 +454,19 @@ DEVICES = {"phone": (412, 915, 2.625), "phone, landscape": (915, 412, 2.625),
            "tablet": (820, 1180, 2), "tablet, landscape": (1180, 820, 2)}
 
 
+def fitted_scale(width, height):
+    """the largest scale at which the window fits a touch screen's room:
+    never above 1:1 and never below 3/8, where the page scrolls instead"""
+    return max(min(1, width / EXTENT[0], height / EXTENT[1]), 3 / 8)
+
+
 def whole_at_the_fitted_scale(fit):
     """the page unscrolled, every control inside the room, at its stored
     rectangle times the largest scale that shows the window whole (never
     above 1:1) within 1 px (the labels, sized by their captions, at their
     stored place times the scale)"""
     width, height = fit["room"]
-    scale = min(1, width / EXTENT[0], height / EXTENT[1])
+    scale = fitted_scale(width, height)
     if fit["scrolls"]:
         return False
     for name, start in WIN32_START.items():

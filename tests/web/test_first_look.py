@@ -315,7 +315,7 @@ class FirstLook(PageBeforeReady):
         self.maxDiff = None
         for device in ("phone", "phone, landscape"):
             width, height, ratio = table.DEVICES[device]
-            scale = min(1, width / table.EXTENT[0], height / table.EXTENT[1])
+            scale = table.fitted_scale(width, height)
             first, live = self.page(True, lambda session: session.script(LOOK),
                                     lambda session: session.script(LOOK), (width, height, ratio))
             self.assertAlmostEqual(first["Form1"][2], table.EXTENT[0] * scale, delta=1, msg=device)

@@ -3,19 +3,26 @@
 // device fits it again. A pinch zoom changes the visual viewport only, so it
 // still enlarges. With a mouse the window keeps its size and the page
 // scrolls, as the window does on the desktop.
+//
+// The program's rule (FitScale, platform/Layout.cpp) before the program runs,
+// from what it wrote into the first look (data-fit): the extent its
+// controls occupy, the largest and the smallest scale; 1 without it.
+function koerperFitScale(written, width, height) {
+  var fit = (written || '').split(' ').map(Number);
+  if (fit.length !== 4 || fit.some(isNaN))
+    return 1;
+  var scale = fit[2];
+  if (fit[0] > 0)
+    scale = Math.min(scale, width / fit[0]);
+  if (fit[1] > 0)
+    scale = Math.min(scale, height / fit[1]);
+  return Math.max(scale, Math.min(fit[3], fit[2]));
+}
+
 var koerperFit = (function () {
   var touch = window.matchMedia('(pointer: coarse)');
-  // The program's rule once it runs (koerper_fit); before, the same rule
-  // from what the program wrote into the first look: the extent, the
-  // largest and the smallest scale.
+  // The program's rule once it runs (koerper_fit).
   var rule = null;
-  function firstLookScale(form, width, height) {
-    var fit = (form.getAttribute('data-fit') || '').split(' ').map(Number);
-    if (fit.length !== 4 || !(fit[0] > 0 && fit[1] > 0))
-      return 1;
-    var scale = Math.min(fit[2], width / fit[0], height / fit[1]);
-    return Math.max(scale, Math.min(fit[3], fit[2]));
-  }
 
   function apply() {
     var form = document.getElementById('Form1');
@@ -33,7 +40,8 @@ var koerperFit = (function () {
     var overflow = room.style.overflow;
     room.style.overflow = 'hidden';
     var width = room.clientWidth, height = room.clientHeight;
-    place(form, rule ? rule(width, height) : firstLookScale(form, width, height));
+    place(form, rule ? rule(width, height)
+      : koerperFitScale(form.getAttribute('data-fit'), width, height));
     room.style.overflow = overflow;
   }
 

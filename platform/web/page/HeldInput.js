@@ -24,27 +24,13 @@ var koerperHeld = (function () {
     return node instanceof Element && node.tagName === 'INPUT' && !!node.closest('#Form1');
   }
 
-  // The program's key rules in a field: it takes Tab, Enter and Escape, and
-  // Alt with a character (an accelerator) or F4; AltGr, which sets Ctrl too,
-  // types.
+  // The program's key rules (Keys.js).
   function programTakesInField(event) {
-    // WebKitGTK names Shift+Tab by its code only.
-    if (event.key === 'Tab' || event.code === 'Tab' || event.key === 'Enter' ||
-        event.key === 'Escape')
-      return true;
-    return event.altKey && !event.ctrlKey && !event.metaKey &&
-      ((event.key.length === 1 && event.key !== ' ') || event.key === 'F4');
+    return koerperKeys.takesInField(event);
   }
 
-  // Keys for the browser alone: function keys but Alt+F4, and Ctrl or Meta
-  // with anything but the keys that edit a field or the program takes.
   function browsersOwn(event) {
-    if (/^F([1-9]|1[0-9]|2[0-4])$/.test(event.key))
-      return !(event.key === 'F4' && event.altKey);
-    if ((event.ctrlKey || event.metaKey) && !event.altKey)
-      return !/^([acvxyz]|Tab|Enter|Escape|Backspace|Delete|Insert|Home|End|Arrow.*)$/i
-        .test(event.key);
-    return false;
+    return koerperKeys.browsersOwn(event, koerperKeys.focusOf(document.activeElement));
   }
 
   // One character, alone, with Shift or with AltGr (Ctrl and Alt).
