@@ -913,6 +913,32 @@ BitBtnNeu: Wiederholen)"));
         QCOMPARE(object->text(QAccessible::Accelerator), accelerator);
     }
 
+    // Readers are told the shortcut that the keys reach: with "Würfel" not
+    // usable, Alt+W presses "Wiederholen", and that is what they hear.
+    void theShortcutToldIsTheOneTheKeysReach()
+    {
+        WidgetOf(form->BitBtnPyramide)->setEnabled(false);
+        form->RenewAccessibility();
+        QCOMPARE(Accessible(WidgetOf(form->BitBtnPyramide))->text(QAccessible::Accelerator),
+                 QString());
+        QAccessibleInterface* reset = Accessible(WidgetOf(form->BitBtnNeu));
+        QCOMPARE(reset->text(QAccessible::Accelerator), QStringLiteral("Alt+W"));
+        QCOMPARE(reset->actionInterface()
+                     ->keyBindingsForAction(QAccessibleActionInterface::pressAction())
+                     .join(';'),
+                 QStringLiteral("<Alt>w"));
+        ButtonOf(form->BitBtnZylinder)->click();
+        EditOf(form->Eingabe1)->setFocus();
+        key(Qt::Key_W, Qt::AltModifier);
+        QCOMPARE(Q(form->PanelEingabe->Caption()), QStringLiteral("Werte eingeben"));
+
+        WidgetOf(form->BitBtnPyramide)->setEnabled(true);
+        form->RenewAccessibility();
+        QCOMPARE(reset->text(QAccessible::Accelerator), QString());
+        QCOMPARE(Accessible(WidgetOf(form->BitBtnPyramide))->text(QAccessible::Accelerator),
+                 QStringLiteral("Alt+W"));
+    }
+
     void pressingThroughTheAccessibleObjectRunsTheCommand()
     {
         form->Eingabe1->SetText(u"2");
