@@ -52,4 +52,7 @@ std::size_t kdom_lower_case(const char16_t* text, std::size_t length, char16_t* 
 
 void kdom_show_error_box(const char16_t* caption, std::size_t captionLength, const char16_t* text,
                          std::size_t textLength, int startupFailure);
+
+// A step of the start on the page's clock (performance.mark).
+void kdom_mark(const char* name);
 }
