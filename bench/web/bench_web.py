@@ -4,7 +4,11 @@ printed, not asserted:
 
 - from navigation to Form1 shown whole and to ready (every key rule live),
   cold loads (a fresh browser each) in turns with a hand-written page of the
-  same twenty controls and no WebAssembly (floor.html);
+  same twenty controls and no WebAssembly (floor.html); and the start's
+  steps on the engine's own clock, as the page and the module mark them
+  (the module's bytes in, compiled, its script run, instantiated, the face,
+  main, the window built, handed over, the first command possible; the
+  locale's separator and the number formats made ready as spans);
 - a real click on "Zylinder" until both results are set and until the next
   frame begins, Koerper and the floor page alike;
 - bytes on the wire on a first visit against the bytes of each file fetched
