@@ -5,7 +5,8 @@
 # latency of a command, the activity while idle, and the cost per call of the
 # core; the Windows program under Wine against a plain Win32 program with
 # the same window (the Win32 floor); and the browser build's bytes, start and
-# click against a plain page.
+# click against a plain page, with the steps of its start as the page marks
+# them.
 # Usage: scripts/bench.sh [LAUNCHES]   (start-up launches per program, default 21;
 #                                       under Wine a third of them, at least 3)
 set -euo pipefail
@@ -269,7 +270,7 @@ echo "== Core: cost per call"
 "$bin/bench/bench_core" --benchmark_color=false 2>&1
 
 echo
-echo "== Browser: start to shown and to ready against the floor page, a click, bytes on the wire; Chromium, Firefox ESR, WebKitGTK"
+echo "== Browser: start to shown and to ready against the floor page, the start's steps, a click, bytes on the wire; Chromium, Firefox ESR, WebKitGTK"
 cmake --preset web >/dev/null
 cmake --build --preset web --target koerper_site >/dev/null
 # Firefox is driven by puppeteer-core, pinned with the browser tests' tooling.

@@ -4,7 +4,11 @@ printed, not asserted:
 
 - from navigation to Form1 shown whole and to ready (every key rule live),
   cold loads (a fresh browser each) in turns with a hand-written page of the
-  same twenty controls and no WebAssembly (floor.html);
+  same twenty controls and no WebAssembly (floor.html); and the start's
+  steps on the engine's own clock, as the page and the module mark them
+  (the module's bytes in, compiled, its script run, instantiated, the face,
+  main, the window built, handed over, the first command possible; the
+  locale's separator and the number formats made ready as spans);
 - a real click on "Zylinder" until both results are set and until the next
   frame begins, Koerper and the floor page alike;
 - bytes on the wire on a first visit against the bytes of each file fetched
@@ -260,33 +264,57 @@ class Profile:
             self.quota.settle()
 
 
+# The page's marks of the start (page/Start.js), in the order they come,
+# and what each is called here.
+STEPS = (("koerper-face", "face"), ("koerper-compiled", "compiled"),
+         ("koerper-glue", "module's script run"), ("koerper-instantiated", "instantiated"),
+         ("koerper-main", "main"), ("koerper-built", "window built"),
+         ("koerper-ready", "handed over (ready)"), ("koerper-command", "first command"),
+         ("koerper-shown", "shown whole"))
+# Spans measured in the page: the locale's separator read by the program,
+# the number formats made ready after the first look.
+SPANS = (("koerper-locale", "the locale's separator"),
+         ("koerper-formats", "number formats made ready"))
+
 # What a load reports: the marks, and when each file was asked for and
 # arrived (Resource Timing; fetchStart where an engine gives no request
-# time).
-MARKS = ("var s = performance.getEntriesByName('koerper-shown');"
+# time); null before ready.
+MARKS = ("(function () {"
+         " var s = performance.getEntriesByName('koerper-shown');"
          " var r = performance.getEntriesByName('koerper-ready');"
          " if (!r.length) return null;"
-         " var files = {};"
+         " var files = {}, marks = {};"
          " var n = performance.getEntriesByType('navigation')[0];"
          " if (n) files['index.html'] = [n.requestStart || n.fetchStart, n.responseEnd];"
          " performance.getEntriesByType('resource').forEach(function (e) {"
          "   var name = e.name.split('/').pop().split('?')[0];"
          "   if (!(name in files)) files[name] = [e.requestStart || e.fetchStart, e.responseEnd];"
          " });"
-         " return [(s.length ? s : r)[0].startTime, r[0].startTime, files];")
+         " %s.forEach(function (name) {"
+         "   var e = performance.getEntriesByName(name);"
+         "   if (e.length) marks[name] = e[0].entryType === 'measure' ? e[0].duration"
+         "                                                           : e[0].startTime;"
+         " });"
+         " return [(s.length ? s : r)[0].startTime, r[0].startTime, files, marks];"
+         " })()" % repr([name for name, _ in STEPS + SPANS]))
 
 
 def start_times(engine, server, profile):
     """One cold load in a fresh browser: ms from navigation to shown whole
-    and to ready, the files' times, and how often the module came."""
+    and to ready, the files' times, how often the module came, and the
+    page's marks (the floor has none but ready)."""
     with fresh(engine) as (browser, session):
         profile.prepare(browser, session)
         quiet()
         server.take()
         session.get(server.url)
-        shown, ready, files = wait(session, MARKS)
+        # The first command's mark comes once the program's start has
+        # returned to the page.
+        shown, ready, files, marks = wait(
+            session, "var m = %s; return m && (!('koerper-main' in m[3]) ||"
+            " 'koerper-command' in m[3]) ? m : null" % MARKS)
         answers = server.take()[1]
-    return shown, ready, files, len(answers.get("/Koerper.wasm", []))
+    return shown, ready, files, len(answers.get("/Koerper.wasm", [])), marks
 
 
 def kb(count):
@@ -377,7 +405,7 @@ def print_start(engine, site, floor, runs, loads, profile):
         print("%s: the profile lacks: %s" % (label, lack))
     if profile.quota:
         profile.quota.missed.clear()
-    ratios, fetched = [], []
+    ratios, fetched, marks = [], [], []
     files, floor_files = {}, {}
     for run in range(1, runs + 1):
         ours, theirs = [], []
@@ -385,6 +413,7 @@ def print_start(engine, site, floor, runs, loads, profile):
             ours.append(start_times(engine, site, profile))
             theirs.append(start_times(engine, floor, profile))
         fetched += [t[3] for t in ours]
+        marks += [t[4] for t in ours]
         for t in ours:
             for name, (asked, came) in t[2].items():
                 files.setdefault(name, []).append((asked, came))
@@ -421,6 +450,29 @@ def print_start(engine, site, floor, runs, loads, profile):
                              "%.0f -> %.0f" % (statistics.median(a for a, _ in times[name]),
                                                statistics.median(c for _, c in times[name])))
                   for name in CHAIN + ("shown whole", "ready") if name in times)))
+    print_phases(label, files.get("Koerper.wasm"), marks)
+
+
+def print_phases(label, module, marks):
+    """The start's steps as the page marks them, medians of every load."""
+    def median(name):
+        values = [m[name] for m in marks if name in m]
+        return statistics.median(values) if values else None
+    steps = []
+    if module:
+        steps.append("module's bytes in %.0f" % statistics.median(c for _, c in module))
+    steps += ["%s %.0f" % (said, median(name)) for name, said in STEPS
+              if median(name) is not None]
+    start = [m["koerper-ready"] - m["koerper-main"] for m in marks
+             if "koerper-main" in m and "koerper-ready" in m]
+    run = [m["koerper-main"] - max(m["koerper-instantiated"], m["koerper-face"]) for m in marks
+           if all(k in m for k in ("koerper-main", "koerper-instantiated", "koerper-face"))]
+    spans = ["%s %.1f ms" % (said, median(name)) for name, said in SPANS
+             if median(name) is not None]
+    print("%s: the start's steps, medians ms from navigation: %s; the program's start"
+          " (main until handed over) %s ms; from instantiated and face to main %s ms; %s"
+          % (label, ", ".join(steps), "%.1f" % statistics.median(start) if start else "-",
+             "%.1f" % statistics.median(run) if run else "-", ", ".join(spans) or "-"))
 
 
 def print_click(engine, site_url, floor_url, clicks):

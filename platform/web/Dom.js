@@ -359,9 +359,15 @@ mergeInto(LibraryManager.library, {
     Koerper.end();
   },
 
+  kdom_mark: function (name) {
+    if (typeof performance !== 'undefined' && performance.mark)
+      performance.mark(UTF8ToString(name));
+  },
+
   kdom_decimal_symbol__deps: ['$kdom'],
   kdom_decimal_symbol: function (out, capacity) {
     var symbol = '';
+    var start = typeof performance !== 'undefined' && performance.now ? performance.now() : 0;
     try {
       var parts = new Intl.NumberFormat(navigator.language).formatToParts(1.5);
       for (var i = 0; i < parts.length; ++i)
@@ -370,6 +376,8 @@ mergeInto(LibraryManager.library, {
     } catch (e) {
       // An unknown language tag: no symbol, so the full stop.
     }
+    if (start && performance.measure)
+      performance.measure('koerper-locale', { start: start, end: performance.now() });
     symbol = symbol.slice(0, capacity);
     kdom.write(symbol, out);
     return symbol.length;

@@ -21,6 +21,7 @@ class WebApplicationPeer : public ApplicationPeer {
     int Run(TForm* mainForm) override
     {
         if (mainForm) {
+            kdom_mark("koerper-built");
             mainForm->Show();
             fpmode::Install();
         }

@@ -10,6 +10,16 @@ function koerperState() {
   return document.documentElement.dataset.koerper || null;
 }
 
+// The start's steps on the engine's own clock, from navigation, for the
+// bench: koerper-compiled, -glue (the module's script has run),
+// -instantiated, -face, -main (the program's main begins), -built (its
+// window built), -ready (handed over), -command (the first command can run)
+// and -shown (the first look).
+function koerperMark(name) {
+  if (window.performance && performance.mark)
+    performance.mark(name);
+}
+
 // The face, loaded once the page's styles are read (which name it); settled
 // either way: without it the browser's fonts stand in.
 var koerperFace = new Promise(function (resolve) {
@@ -19,7 +29,7 @@ var koerperFace = new Promise(function (resolve) {
     document.addEventListener('DOMContentLoaded', resolve);
 }).then(function () {
   return document.fonts.load('16px "Koerper Sans"');
-}).then(function () {}, function () {});
+}).then(function () {}, function () {}).then(function () { koerperMark('koerper-face'); });
 
 // What the module's backend calls (Dom.js).
 var Koerper = (function () {
@@ -45,10 +55,12 @@ var Koerper = (function () {
   function shown(fit) {
     koerperFit.useRule(fit);
     setState(koerperStates.ready);
-    if (window.performance && performance.mark)
-      performance.mark('koerper-ready');
+    koerperMark('koerper-ready');
     // Once the program has finished showing the window.
-    Promise.resolve().then(koerperHeld.release);
+    Promise.resolve().then(function () {
+      koerperMark('koerper-command');
+      koerperHeld.release();
+    });
   }
 
   var failed = false;
@@ -93,6 +105,9 @@ var koerperModule = (function () {
     if (WebAssembly.compileStreaming && type.indexOf('application/wasm') === 0)
       return WebAssembly.compileStreaming(response);
     return response.arrayBuffer().then(function (bytes) { return WebAssembly.compile(bytes); });
+  }).then(function (module) {
+    koerperMark('koerper-compiled');
+    return module;
   });
   return {
     compiled: compiled,
@@ -121,15 +136,16 @@ var koerperFirstLook = (function () {
       var first = form.querySelector('[data-first]');
       if (first)
         first.focus();
-      if (window.performance && performance.mark)
-        performance.mark('koerper-shown');
+      koerperMark('koerper-shown');
     });
 })();
 
 var Module = {
   instantiateWasm: function (imports, receive) {
+    koerperMark('koerper-glue');
     koerperModule.compiled.then(function (module) {
       return WebAssembly.instantiate(module, imports).then(function (instance) {
+        koerperMark('koerper-instantiated');
         receive(instance, module);
       });
     }).catch(function () { Koerper.startupFailure(); });
@@ -141,6 +157,8 @@ var Module = {
     Module.addRunDependency('face');
     koerperFace.then(function () { Module.removeRunDependency('face'); });
   }],
+  // Its constructors have run; main comes next.
+  onRuntimeInitialized: function () { koerperMark('koerper-main'); },
   onAbort: function () { Koerper.startupFailure(); },
 };
 
@@ -148,11 +166,14 @@ var Module = {
 // its way: the first use of them costs more than building the window. Once
 // the first look is shown, which they would hold up.
 koerperFirstLook.then(function () {
+  var start = window.performance ? performance.now() : 0;
   try {
     new Intl.NumberFormat(navigator.language).formatToParts(1.5);
   } catch (e) {
     // An unknown language: the program falls back to the full stop.
   }
+  if (start && performance.measure)
+    performance.measure('koerper-formats', { start: start, end: performance.now() });
 });
 
 // Whatever fails before the window is shown (the module's script or the
