@@ -152,7 +152,8 @@ class FirefoxSession:
                     entry = [entry, *self.script(
                         "var e = document.getElementById(arguments[0]);"
                         " var d = document.getElementById(e.getAttribute('aria-describedby'));"
-                        " return [d && d.textContent, e.getAttribute('aria-modal') === 'true']", element)]
+                        " return [d && d.textContent, e.getAttribute('aria-modal') === 'true']",
+                        element)]
                 names.setdefault(role, []).append(entry)
         return names
 
