@@ -75,6 +75,11 @@ var koerperBox = (function () {
         closeBox();
       }
     });
+    // A press beside the box keeps the focus on OK, as under a modal box.
+    window.addEventListener('mousedown', function (event) {
+      if (box.open && !box.contains(event.target))
+        event.preventDefault();
+    }, true);
     box.addEventListener('copy', function (event) {
       // The whole message, also where the box shows only its ends.
       event.clipboardData.setData('text/plain', message);
