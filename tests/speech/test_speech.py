@@ -56,18 +56,20 @@ class Keys(xinput.XInput):
 
 
 def presses(do):
-    """How many keys a step releases, modifiers not counted: Orca has seen
-    the step's input once it has logged that many releases."""
-    # A program that ends at a key reports no release to Orca.
+    """How many keys a step presses, modifiers not counted: Orca has seen
+    the step's input once it has logged that many presses (not releases: a
+    key that opens a box on the desktop has its release go to the box's
+    window, which Orca is not told of)."""
     if do[0] == "key":
         return len(do) - 1
     if do[0] == "type":
         return len(do[1])
+    # A key that ends the program is not counted: Orca may never hear of it.
     return 0
 
 
-def releases(session, mark):
-    return session.debug_since(mark[1]).count("type=ATSPI_KEY_RELEASED_EVENT")
+def pressed(session, mark):
+    return session.debug_since(mark[1]).count("type=ATSPI_KEY_PRESSED_EVENT")
 
 
 class Page:
@@ -208,12 +210,12 @@ def main():
             if step.do[0] == "close" and app.wait_exit(DEADLINE) is None:
                 print("step %d: the program still runs" % number)
             need = presses(step.do)
-            if need and not harness.wait_until(lambda: releases(session, mark) >= need,
+            if need and not harness.wait_until(lambda: pressed(session, mark) >= need,
                                                DEADLINE):
                 # Whatever it heard then, the step did not happen.
                 failures += 1
                 print("FAIL %d %s: Orca saw %d of its %d keys" % (
-                    number, step.name, releases(session, mark), need), flush=True)
+                    number, step.name, pressed(session, mark), need), flush=True)
                 continue
             limit = START_DEADLINE if step.do[0] == "start" else DEADLINE
             left = max(1.0, limit - (time.monotonic() - started))
