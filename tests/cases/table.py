@@ -596,7 +596,7 @@ CASES = [
              "textbox": ["Durchmesser/Länge", "Höhe", "Breite", "Oberfläche", "Volumen"]}),
          fill(Eingabe1="abc"), key("alt+w"), box(NOT_A_NUMBER % "abc"),
          # Under the modal box nothing else is there for a screen reader.
-         see("accessible names", {"alertdialog": [["Koerper", NOT_A_NUMBER % "abc", True]],
+         see("accessible names", {"dialog": [["Koerper", NOT_A_NUMBER % "abc", True]],
                                   "button": ["OK"]}),
          screenshot("box", of="box"),
          maybe(see("box copy", NOT_A_NUMBER % "abc")), dismiss(), focus("Eingabe1"),

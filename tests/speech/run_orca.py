@@ -50,7 +50,12 @@ def main():
                         # On a page, keys reach the focused field whether or
                         # not Orca has switched to its focus mode yet.
                         "structuralNavigationEnabled": False,
-                        "caretNavigationEnabled": False}.items():
+                        "caretNavigationEnabled": False,
+                        # A Say All of the page when it has loaded ends only
+                        # with marks the test's speech module never gives;
+                        # Orca would stay in it and leave out what it says
+                        # around the focus.
+                        "sayAllOnLoad": False}.items():
         setattr(settings, name, value)
     launcher.setProcessName = lambda name: False
     launcher.otherOrcas = lambda: []

@@ -14,7 +14,7 @@ said when typing replaces a selection, and "Wo bin ich" (KP_Enter) adds a
 button's shortcut.
 """
 
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 
 
 @dataclass(frozen=True)
@@ -138,15 +138,32 @@ STEPS = [
 ]
 
 
-# The page in a headed Chromium: Orca's browser word for a field is
-# "Eingabefeld" (its mode words are left out, see test_speech.py). What it says
-# while the page loads depends on how fast it loads, so the start waits for
-# the end of loading only. The error box is left out: Orca says it once to
-# three times, or not at all, as the page's events happen to come.
+# The page in a headed Chromium and in Firefox: Orca's browser word for a field
+# is "Eingabefeld" (its mode words are left out, see test_speech.py). What it
+# says while the page loads depends on how fast it loads, so the start waits
+# for the end of loading only, and the first key then brings Orca's focus
+# into the window from wherever loading left it: the steps after start from
+# "Würfel" as Orca knows it. A text given per engine ({"chromium": ...,
+# "firefox": ...}) is where the two engines' pages are read differently:
+# Firefox reports the selection of the field left as gone. When the box
+# closes, whether Orca names the main landmark on its way back to the field
+# depends on where it puts its caret as the box goes: those steps end once
+# the field is said, whole.
+BOX = "Koerper Dialog 'abc' ist kein gültiger Gleitkommawert. OK Druckknopf."
+LEFT = " Text ist nicht mehr ausgewählt."
+
+
+def left(text):
+    """What Orca says on a Tab out of a field whose text was selected."""
+    return {"chromium": text, "firefox": text + LEFT}
+
+
 PAGE_STEPS = [
     Step("open the page", start(), wanted=None, until="Laden von Koerper abgeschlossen."),
-    # Coming into the window, Orca names the page's main landmark first.
-    Step("Tab to Zylinder", tab(), wanted="Hauptinhalt Form1 Zylinder Druckknopf."),
+    Step("Shift+Tab into the window, to Wiederholen", back(), wanted=None,
+         until="Wiederholen Druckknopf."),
+    Step("Tab wraps to Würfel", tab(), wanted="Würfel Druckknopf."),
+    Step("Tab to Zylinder", tab(), wanted="Zylinder Druckknopf."),
     Step("Tab to Kegel", tab(), wanted="Kegel Druckknopf."),
     Step("Tab to the diameter field", tab(),
          wanted="Durchmesser/Länge Eingabefeld Durchmesser/Länge ausgewählt."),
@@ -157,10 +174,31 @@ PAGE_STEPS = [
          wanted="Durchmesser/Länge Eingabefeld 12,5 ausgewählt."),
     Step("Alt+Z: the cylinder's results, once", key("alt+z"),
          wanted="Werte zur Berechnung eines Zylinders! Oberfläche 540,0. Volumen 920,4."),
+
+    # A bad input and its box, closed each way the box has: caption, message
+    # and button heard once per opening.
+    Step("type a word", type_("abc"), wanted=""),
+    Step("Alt+Z: the box", key("alt+z"), wanted=BOX),
+    Step("Return closes the box, the word whole", key("Return"), wanted=None,
+         until="Durchmesser Eingabefeld abc."),
+    Step("Alt+K: the box again", key("alt+k"), wanted=BOX),
+    Step("Escape closes it", key("Escape"), wanted=None, until="Durchmesser Eingabefeld abc."),
+
     Step("Tab to the height field", tab(), wanted="Höhe Eingabefeld 7,5 ausgewählt."),
     Step("Tab to the width field, labelled as not needed", tab(),
-         wanted="nicht benötigt Eingabefeld 0 ausgewählt."),
+         wanted=left("nicht benötigt Eingabefeld 0 ausgewählt.")),
     Step("Tab to the surface result, whole", tab(),
-         wanted="Oberfläche Eingabefeld 540,0 ausgewählt. zeigt ein Ergebnis."),
-    Step("Tab to the volume result, whole", tab(), wanted="Volumen Eingabefeld 920,4 ausgewählt. zeigt ein Ergebnis."),
+         wanted=left("Oberfläche Eingabefeld 540,0 ausgewählt. zeigt ein Ergebnis.")),
+    Step("Tab to the volume result, whole", tab(),
+         wanted=left("Volumen Eingabefeld 920,4 ausgewählt. zeigt ein Ergebnis.")),
+    Step("Alt+W from a result field: the box", key("alt+w"), wanted=BOX),
+    Step("Space closes it, the focus back in the result field", key("space"), wanted=None,
+         until="Volumen Eingabefeld 920,4"),
 ]
+
+
+def for_engine(step, engine):
+    """The step as the engine's page is read."""
+    if isinstance(step.wanted, dict):
+        return replace(step, wanted=step.wanted[engine])
+    return step

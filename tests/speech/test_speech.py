@@ -3,11 +3,15 @@
 with real keys in a desktop of their own, each compared with what Orca
 sent to speech.
 
-Usage: test_speech.py (--exe KOERPER | --site FOLDER) --artifacts DIR [--wanted] [--record]
+Usage: test_speech.py (--exe KOERPER | --site FOLDER [--engine chromium|firefox])
+                      --artifacts DIR [--wanted] [--record]
 
 With --site, the browser build's folder is served on 127.0.0.1 and shown
-in a headed Chromium that exposes its page to the accessibility bus, and
-the page's steps are carried out.
+in a headed Chromium or Firefox that exposes its page to the accessibility
+bus, and the page's steps are carried out.
+
+A step whose keys Orca did not all see fails, whatever it heard: its input
+never arrived.
 
 Texts are compared after collapsing every run of white space into one
 blank and trimming the ends, since Orca splits and pads its utterances
@@ -16,6 +20,7 @@ punctuation and every character of a number count).
 """
 
 import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -33,8 +38,10 @@ import steps as table  # noqa: E402
 
 # Orca is done with a step once nothing more reaches its log for this long.
 QUIET = 1.0
-# The most a step may take, on a busy 2-core machine.
+# The most a step may take, on a busy 2-core machine; a browser's start
+# (Firefox compiling the module) may take longer.
 DEADLINE = 30.0
+START_DEADLINE = 90.0
 # On a failure, from Orca's log: each event it took, what it said and why
 # it left an event unspoken.
 REASONS = ("OBJECT EVENT: ", "SPEECH OUTPUT", "not being presented", "Not speaking",
@@ -49,40 +56,75 @@ class Keys(xinput.XInput):
 
 
 def presses(do):
-    """How many keys a step releases, modifiers not counted: Orca has seen
-    the step's input once it has logged that many releases."""
-    # A program that ends at a key reports no release to Orca.
+    """How many keys a step presses, modifiers not counted: Orca has seen
+    the step's input once it has logged that many presses (not releases: a
+    key that opens a box on the desktop has its release go to the box's
+    window, which Orca is not told of)."""
     if do[0] == "key":
         return len(do) - 1
     if do[0] == "type":
         return len(do[1])
+    # A key that ends the program is not counted: Orca may never hear of it.
     return 0
 
 
-def releases(session, mark):
-    return session.debug_since(mark[1]).count("type=ATSPI_KEY_RELEASED_EVENT")
+def pressed(session, mark):
+    return session.debug_since(mark[1]).count("type=ATSPI_KEY_PRESSED_EVENT")
 
 
 class Page:
-    """The site in a headed Chromium on the session's display; the serving
+    """The site in a headed browser on the session's display; the serving
     is the browser tests' own."""
 
-    def __init__(self, session, site, artifacts):
+    def __init__(self, session, site, artifacts, engine):
         sys.path.insert(0, os.path.join(HERE, "..", "web"))
         import engines
-        from engines.chromium import CHROMIUM, arguments_for
         from engines.server import Server
         self.server = Server(site)
         url = self.server.start()
         language = engines.language_of("de_DE.UTF-8")
-        profile = os.path.join(session.desktop.workdir, "chromium")
-        arguments = ["--force-renderer-accessibility", "--password-store=basic",
-                     "--window-position=0,0", "--window-size=1400,900",
-                     *arguments_for(language, profile)]
-        self.log = open(os.path.join(artifacts, "chromium.log"), "wb")
-        self.browser = harness.spawn([CHROMIUM, *arguments, url], env=session.env,
-                                     stdin=subprocess.DEVNULL, stdout=self.log,
-                                     stderr=subprocess.STDOUT)
+        profile = os.path.join(session.desktop.workdir, engine)
+        self.log = open(os.path.join(artifacts, engine + ".log"), "wb")
+        command, env = (self._chromium if engine == "chromium" else self._firefox)(
+            session.env, language, profile, url)
+        self.browser = harness.spawn(command, env=env, stdin=subprocess.DEVNULL,
+                                     stdout=self.log, stderr=subprocess.STDOUT)
+
+    @staticmethod
+    def _chromium(env, language, profile, url):
+        from engines.chromium import CHROMIUM, arguments_for
+        return [CHROMIUM, "--force-renderer-accessibility", "--password-store=basic",
+                "--window-position=0,0", "--window-size=1400,900",
+                *arguments_for(language, profile), url], env
+
+    @staticmethod
+    def _firefox(env, language, profile, url):
+        """A kiosk window of a fresh profile that speaks the page's language,
+        with its accessibility on and nothing of its own to show or fetch."""
+        from engines.firefox import FIREFOX
+        os.makedirs(profile)
+        prefs = {"intl.accept_languages": language, "intl.locale.requested": language,
+                 "accessibility.force_disabled": 0,
+                 "browser.shell.checkDefaultBrowser": False,
+                 "browser.startup.homepage_override.mstone": "ignore",
+                 "browser.aboutwelcome.enabled": False,
+                 "datareporting.policy.dataSubmissionEnabled": False,
+                 "toolkit.telemetry.reportingpolicy.firstRun": False,
+                 "app.update.disabledForTesting": True,
+                 "browser.safebrowsing.malware.enabled": False,
+                 "browser.safebrowsing.phishing.enabled": False,
+                 "network.captive-portal-service.enabled": False,
+                 "network.connectivity-service.enabled": False,
+                 "extensions.update.enabled": False,
+                 "browser.sessionstore.resume_from_crash": False,
+                 # No hidden new tab that Orca hears load beside the page.
+                 "browser.newtab.preload": False,
+                 "browser.newtabpage.enabled": False}
+        with open(os.path.join(profile, "user.js"), "w") as f:
+            for name, value in prefs.items():
+                f.write("user_pref(%s, %s);\n" % (json.dumps(name), json.dumps(value)))
+        env = dict(env, GNOME_ACCESSIBILITY="1", MOZ_CRASHREPORTER_DISABLE="1")
+        return [FIREFOX, "--no-remote", "--profile", profile, "--kiosk", url], env
 
     def wait_exit(self, timeout):
         return None
@@ -96,7 +138,7 @@ class Page:
 def carry_out(session, keys, step, options, artifacts):
     kind = step.do[0]
     if kind == "start" and options.site:
-        return Page(session, os.path.abspath(options.site), artifacts)
+        return Page(session, os.path.abspath(options.site), artifacts, options.engine)
     if kind == "start":
         app = harness.App(session.desktop, os.path.abspath(options.exe), "de_DE.UTF-8",
                           os.path.join(artifacts, "koerper.log"))
@@ -141,13 +183,16 @@ def main():
     which = parser.add_mutually_exclusive_group(required=True)
     which.add_argument("--exe")
     which.add_argument("--site")
+    parser.add_argument("--engine", choices=("chromium", "firefox"), default="chromium",
+                        help="the browser that shows the page")
     parser.add_argument("--artifacts", required=True)
     parser.add_argument("--wanted", action="store_true",
                         help="compare with the wanted texts only")
     parser.add_argument("--record", action="store_true",
                         help="print what was heard per step, as table rows")
     options = parser.parse_args()
-    steps = table.PAGE_STEPS if options.site else table.STEPS
+    steps = ([table.for_engine(step, options.engine) for step in table.PAGE_STEPS]
+             if options.site else table.STEPS)
     artifacts = os.path.abspath(options.artifacts)
     os.makedirs(artifacts, exist_ok=True)
 
@@ -165,13 +210,18 @@ def main():
             if step.do[0] == "close" and app.wait_exit(DEADLINE) is None:
                 print("step %d: the program still runs" % number)
             need = presses(step.do)
-            if need and not harness.wait_until(lambda: releases(session, mark) >= need,
+            if need and not harness.wait_until(lambda: pressed(session, mark) >= need,
                                                DEADLINE):
-                print("step %d: Orca saw no key of it" % number)
-            left = max(1.0, DEADLINE - (time.monotonic() - started))
+                # Whatever it heard then, the step did not happen.
+                failures += 1
+                print("FAIL %d %s: Orca saw %d of its %d keys" % (
+                    number, step.name, pressed(session, mark), need), flush=True)
+                continue
+            limit = START_DEADLINE if step.do[0] == "start" else DEADLINE
+            left = max(1.0, limit - (time.monotonic() - started))
             if step.until:
                 harness.wait_until(lambda: step.until in session.speech_since(mark[0]), left)
-                left = max(1.0, DEADLINE - (time.monotonic() - started))
+                left = max(1.0, limit - (time.monotonic() - started))
             expected = step.wanted if options.wanted or step.today is None else step.today
             utterances = session.hear(mark, normalise(expected or ""), QUIET, left,
                                       without_modes if options.site else None)

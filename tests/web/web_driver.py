@@ -139,7 +139,10 @@ class WebDriver(driver.Driver):
             program.session = self.engine.session(program.locale)
             program.session.get(self.url)
             wait_for_page(program.session, ("failed",), self.timeout)
-            boxes = program.observe("boxes")
+            # The box counts once the page behind it is inert (Box.js).
+            boxes = []
+            harness.wait_until(lambda: boxes.extend(program.observe("boxes")) or boxes,
+                               self.timeout)
             program.key("Return")
             wait_for_page(program.session, ("ended",), self.timeout)
             return {"boxes": boxes, "after OK": program.observe("page")}
@@ -289,8 +292,9 @@ class WebProgram(driver.Program):
                                " return e && e.tagName === 'INPUT' ? e.value : null")
         if what == "boxes":
             return self.script(
-                "if (!Koerper.boxOpen()) return [];"
-                " var box = document.getElementById('box');"
+                "var box = document.getElementById('box');"
+                # Shown once the rest of the page is inert (Box.js).
+                " if (!Koerper.boxOpen() || !box.hasAttribute('aria-modal')) return [];"
                 " return [{caption: document.getElementById('box-caption').textContent,"
                 " text: document.getElementById('box-text').textContent,"
                 " buttons: Array.from(box.querySelectorAll('button'),"
@@ -389,14 +393,16 @@ class WebProgram(driver.Program):
         faults = []
         state = self.script(
             "var box = document.getElementById('box');"
-            " return [box.matches(':modal'), document.activeElement &&"
-            " document.activeElement.id, box.getAttribute('role')]")
+            " var behind = Array.prototype.filter.call(document.body.children,"
+            " function (e) { return e !== box && !e.inert; });"
+            " return [box.getAttribute('aria-modal') === 'true' && !behind.length,"
+            " document.activeElement && document.activeElement.id, box.getAttribute('role')]")
         if not state[0]:
             faults.append("the box is not modal")
         if state[1] != "box-ok":
             faults.append("OK does not have the focus but %r" % state[1])
-        if state[2] != "alertdialog":
-            faults.append("the box is no alert dialog")
+        if state[2] != "dialog":
+            faults.append("the box is no dialog")
         return faults
 
     def stop(self):

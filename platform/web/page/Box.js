@@ -1,10 +1,51 @@
-// The error box: a modal alert dialog with the stop icon, the caption, the
-// message (its ends, where the whole does not fit) and one OK.
+// The error box: a modal dialog with the stop icon, the caption, the message
+// (its ends, where the whole does not fit) and one OK.
+//
+// A screen reader hears a box whole (caption, message, OK) when it follows
+// the focus from the window into it: it names the dialog it enters. So the
+// box opens as a plain dialog with the focus on OK, and the rest of the page
+// is made inert, the box modal, only after a reader has taken that in. A
+// dialog made modal at once takes the window out of the reader's view at the
+// moment the focus leaves it; the reader then has no place to come from, and
+// Orca says only "OK". Until then the mouse reaches nothing but the box and
+// the program takes no key.
+// It is no `alertdialog`: Chromium gives that as an alert, which Orca reads
+// out again on each change of the page's tree that follows.
 var koerperBox = (function () {
   var box = null;
   var message = '';
   var returnFocus = null;
   var endsProgram = false;
+  var closing = false;
+  var opening = 0;
+  // How long a reader is given to follow the focus into the box (Orca takes
+  // tens of milliseconds, a busy machine some hundreds).
+  var readerTime = 1500;
+
+  // Once the browser has drawn what is changed now (two frames), or after a
+  // second where it draws nothing (a hidden page).
+  function afterShown(then) {
+    var done = false;
+    function run() {
+      if (!done) {
+        done = true;
+        then();
+      }
+    }
+    requestAnimationFrame(function () { requestAnimationFrame(run); });
+    setTimeout(run, 1000);
+  }
+
+  // Everything of the page but the box.
+  function setModal(inert) {
+    for (var node = document.body.firstElementChild; node; node = node.nextElementSibling)
+      if (node !== box)
+        node.inert = inert;
+    if (inert)
+      box.setAttribute('aria-modal', 'true');
+    else
+      box.removeAttribute('aria-modal');
+  }
 
   // The stop icon: a red disc with a white cross.
   var stopIcon =
@@ -15,7 +56,7 @@ var koerperBox = (function () {
   function makeBox() {
     box = document.createElement('dialog');
     box.id = 'box';
-    box.setAttribute('role', 'alertdialog');
+    box.setAttribute('role', 'dialog');
     box.setAttribute('aria-labelledby', 'box-caption');
     box.setAttribute('aria-describedby', 'box-text');
     box.innerHTML =
@@ -24,16 +65,21 @@ var koerperBox = (function () {
       '<button type="button" id="box-ok">OK</button></div>';
     document.body.appendChild(box);
     var ok = box.querySelector('#box-ok');
-    ok.addEventListener('click', function () { box.close(); });
+    ok.addEventListener('click', closeBox);
     box.addEventListener('keydown', function (event) {
       // The box has one button: Tab stays on it.
       if (event.key === 'Tab')
         event.preventDefault();
-      if (event.key === 'Enter' && !event.repeat) {
+      if ((event.key === 'Enter' || event.key === 'Escape') && !event.repeat) {
         event.preventDefault();
-        box.close();
+        closeBox();
       }
     });
+    // A press beside the box keeps the focus on OK, as under a modal box.
+    window.addEventListener('mousedown', function (event) {
+      if (box.open && !box.contains(event.target))
+        event.preventDefault();
+    }, true);
     box.addEventListener('copy', function (event) {
       // The whole message, also where the box shows only its ends.
       event.clipboardData.setData('text/plain', message);
@@ -52,7 +98,8 @@ var koerperBox = (function () {
 
   // Whether `text` fits into the box's room for the message.
   function fits(holder, text, maxHeight) {
-    holder.textContent = text;
+    if (holder.textContent !== text)
+      holder.textContent = text;
     return holder.getBoundingClientRect().height <= maxHeight;
   }
 
@@ -98,7 +145,23 @@ var koerperBox = (function () {
       else
         high = middle - 1;
     }
-    holder.textContent = low > 0 ? head(message, low) + ' … ' + tail(message, low) : '…';
+    var shown = low > 0 ? head(message, low) + ' … ' + tail(message, low) : '…';
+    if (holder.textContent !== shown)
+      holder.textContent = shown;
+  }
+
+  // The page back first, then the box closed and the focus back where it
+  // was: a reader then follows the focus into a window that is there again.
+  function closeBox() {
+    if (!box.open || closing)
+      return;
+    closing = true;
+    setModal(false);
+    afterShown(function () {
+      closing = false;
+      document.documentElement.classList.remove('koerper-box');
+      box.close();
+    });
   }
 
   function showBox(caption, text, startupFailure) {
@@ -107,12 +170,24 @@ var koerperBox = (function () {
     message = text;
     endsProgram = startupFailure;
     returnFocus = document.activeElement;
+    // The last command's announcement is done with: left in the live region,
+    // it would be read out again when the page comes back from under the box.
+    var announcement = document.getElementById('announcement');
+    if (announcement)
+      announcement.replaceChildren();
+    // Caption and message are in place when the box appears, and stay.
     box.querySelector('#box-caption').textContent = caption;
     var holder = box.querySelector('#box-text');
-    holder.textContent = '';
-    box.showModal();
+    holder.textContent = text;
+    document.documentElement.classList.add('koerper-box');
+    box.show();
     layOut(holder);
     box.querySelector('#box-ok').focus();
+    var now = ++opening;
+    setTimeout(function () {
+      if (now === opening && box.open && !closing)
+        setModal(true);
+    }, readerTime);
   }
 
   return {

@@ -34,7 +34,7 @@ import threading
 ENGINES = ("chromium", "firefox", "webkit")
 WIDTH, HEIGHT = 1600, 1000
 # The roles a screen reader is given for the window and its box.
-ROLES = ("textbox", "button", "alertdialog", "group", "main")
+ROLES = ("textbox", "button", "dialog", "group", "main")
 # How long a browser or its driver is given to end before it is killed.
 QUIT_TIME = 20.0
 

@@ -127,7 +127,7 @@ class ChromiumSession(SeleniumSession):
             if role not in ROLES:
                 continue
             entry = node.get("name", {}).get("value", "")
-            if role == "alertdialog":
+            if role == "dialog":
                 properties = {p["name"]: p["value"].get("value")
                               for p in node.get("properties", [])}
                 entry = [entry, node.get("description", {}).get("value"),

@@ -148,11 +148,12 @@ class FirefoxSession:
                     " || e.textContent.trim()", element)
                 named = element in self.bridge.call("aria", role=role, name=candidate)
                 entry = candidate if named else "(not %r)" % candidate
-                if role == "alertdialog":
+                if role == "dialog":
                     entry = [entry, *self.script(
                         "var e = document.getElementById(arguments[0]);"
                         " var d = document.getElementById(e.getAttribute('aria-describedby'));"
-                        " return [d && d.textContent, e.matches(':modal')]", element)]
+                        " return [d && d.textContent, e.getAttribute('aria-modal') === 'true']",
+                        element)]
                 names.setdefault(role, []).append(entry)
         return names
 

@@ -35,7 +35,7 @@ class WebKitSession(SeleniumSession):
         selector = "main, [role], input, button, dialog[open]"
         elements = self.browser.find_elements("css selector", selector)
         inert = self.script(
-            "var box = document.querySelector('dialog:modal');"
+            "var box = document.querySelector('dialog[aria-modal=true]');"
             " return Array.from(document.querySelectorAll(arguments[0]), function (e) {"
             " return !!box && !box.contains(e); })", selector)
         for element, behind in zip(elements, inert):
@@ -45,11 +45,12 @@ class WebKitSession(SeleniumSession):
             if role not in ROLES:
                 continue
             entry = element.accessible_name
-            if role == "alertdialog":
+            if role == "dialog":
                 entry = [entry, self.script(
                     "var d = document.getElementById(arguments[0].getAttribute("
                     "'aria-describedby')); return d && d.textContent", element),
-                    self.script("return arguments[0].matches(':modal')", element)]
+                    self.script("return arguments[0].getAttribute('aria-modal') === 'true'",
+                                element)]
             names.setdefault(role, []).append(entry)
         return names
 
