@@ -7,12 +7,16 @@
 # Usage: scripts/stress.sh [RUNS [PRESET...]]
 #   RUNS     how many times each preset's tests run (default 3)
 #   PRESET   ci, asan, windows, web (default: each of them that is built)
+#   STRESS_LABEL=LABEL  the CTest label of the tests to run (default e2e;
+#            empty: every test of the preset, such as the Windows build's
+#            unit tests under Wine)
 # The presets must have been built (scripts/test.sh builds them). Under
 # taskset the load and the tests share the cores taskset allows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=${1:-3}
+label=${STRESS_LABEL-e2e}
 shift || true
 presets=("$@")
 if [ ${#presets[@]} -eq 0 ]; then
@@ -45,7 +49,7 @@ done
 
 logs=build/stress
 mkdir -p "$logs"
-echo "stress: $runs run(s) of ${presets[*]}, with $cores busy loop(s) beside them"
+echo "stress: $runs run(s) of ${presets[*]} (${label:-every test}), with $cores busy loop(s) beside them"
 summary=()
 failed_runs=0
 started=$(date +%s)
@@ -54,7 +58,7 @@ for ((run = 1; run <= runs; run++)); do
     log="$logs/$preset-$run.log"
     begin=$(date +%s)
     status=0
-    ctest --preset "$preset" -L e2e >"$log" 2>&1 || status=$?
+    ctest --preset "$preset" ${label:+-L "$label"} >"$log" 2>&1 || status=$?
     seconds=$(($(date +%s) - begin))
     load_now=$(cut -d' ' -f1 /proc/loadavg)
     counts=$(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log" | tail -1 || true)

@@ -28,6 +28,48 @@ struct Shown {
     QString caption, text;
 };
 
+// What reaches the toolkit's accessibility bridge while one lives, by
+// object and kind; the handlers before still get every event.
+class Told {
+  public:
+    Told()
+    {
+        events_.clear();
+        next_ = QAccessible::installUpdateHandler(&Record);
+    }
+    ~Told() { QAccessible::installUpdateHandler(next_); }
+    Told(const Told&) = delete;
+    Told& operator=(const Told&) = delete;
+
+    static int Count(QObject* object, QAccessible::Event type)
+    {
+        return static_cast<int>(std::count(events_.begin(), events_.end(), Event{object, type}));
+    }
+    // Name and description changes told of any object but these.
+    static int Others(std::initializer_list<QObject*> these)
+    {
+        return static_cast<int>(std::count_if(events_.begin(), events_.end(), [&](const Event& e) {
+            return (e.second == QAccessible::NameChanged ||
+                    e.second == QAccessible::DescriptionChanged) &&
+                   std::find(these.begin(), these.end(), e.first) == these.end();
+        }));
+    }
+
+  private:
+    using Event = std::pair<QObject*, QAccessible::Event>;
+    static void Record(QAccessibleEvent* event)
+    {
+        events_.emplace_back(event->object(), event->type());
+        if (next_) {
+            next_(event);
+            // The program's handler puts itself back after each event.
+            QAccessible::installUpdateHandler(&Record);
+        }
+    }
+    static inline std::vector<Event> events_;
+    static inline QAccessible::UpdateHandler next_ = nullptr;
+};
+
 } // namespace
 
 class Form1Test : public QObject {
@@ -1009,9 +1051,52 @@ BitBtnNeu: Wiederholen)"));
     }
 };
 
+// With the toolkit's accessibility bridge on (a desktop with the
+// accessibility bus): what the bridge is told of each change, and how often.
+class ToldTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void theNativeSideIsToldEachChangeOnce()
+    {
+        // The bridge turns on once it has reached the accessibility bus.
+        QTRY_VERIFY2_WITH_TIMEOUT(QAccessible::isActive(), "the accessibility bridge is off",
+                                  15000);
+        ShownForm1 shown;
+        TForm1* form = shown.Form();
+        QWidget* field = WidgetOf(form->Eingabe2);
+        QWidget* label = WidgetOf(form->Label2);
+        {
+            const Told told;
+            form->Label2->SetCaption(u"nicht benötigt");
+            QCOMPARE(field->accessibleName(), QString::fromUtf8("nicht benötigt"));
+            QCOMPARE(Told::Count(field, QAccessible::NameChanged), 1);
+            QCOMPARE(Told::Others({field, label}), 0);
+        }
+        {
+            // The same caption again tells nothing.
+            const Told told;
+            form->Label2->SetCaption(u"nicht benötigt");
+            QCOMPARE(Told::Others({label}), 0);
+        }
+        {
+            // A button's new caption: no other control is told anything.
+            QWidget* reset = ButtonOf(form->BitBtnNeu);
+            const Told told;
+            form->BitBtnNeu->SetCaption(u"&Neu");
+            QCOMPARE(form->AccessibilityOf(*form->BitBtnNeu).Shortcut, u'N');
+            QCOMPARE(Told::Others({reset}), 0);
+        }
+    }
+};
+
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
+    if (qEnvironmentVariableIsSet("KOERPER_ON_DESKTOP")) {
+        ToldTest told;
+        return QTest::qExec(&told, argc, argv);
+    }
     Form1Test test;
     return QTest::qExec(&test, argc, argv);
 }

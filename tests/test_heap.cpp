@@ -2,7 +2,9 @@
 // the commands typed and run, a few hundred times in one process. The
 // allocator's own count of bytes in use is compared before and after, so
 // that pages the allocator keeps for later do not count and a leak of a
-// few hundred bytes per box does.
+// few hundred bytes per box does. On a desktop with the accessibility bus
+// (KOERPER_ON_DESKTOP, tests/e2e/on_desktop.py) the commands run once more
+// with the toolkit's accessibility bridge on, each announced to it.
 #include "Application.h"
 #include "ErrorDisplay.h"
 #include "OffscreenScreen.h"
@@ -12,6 +14,7 @@
 #include "Unit1.h"
 #include "Zahlen.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDialog>
 #include <QProxyStyle>
@@ -31,7 +34,8 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
-// Bytes the program holds from the allocator now.
+// Bytes the program holds from the allocator now: every block it handed
+// out, from its arenas and mapped on its own (large ones).
 std::size_t HeapInUse()
 {
     // Deleted later is deleted now, so it does not count as held.
@@ -39,7 +43,8 @@ std::size_t HeapInUse()
 #if defined(__SANITIZE_ADDRESS__)
     return __sanitizer_get_current_allocated_bytes();
 #else
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 #endif
 }
 
@@ -74,6 +79,55 @@ class DesktopStyle : public QProxyStyle {
         return QProxyStyle::styleHint(hint, option, widget, returned);
     }
 };
+
+// A day's commands through the keyboard: two values typed, Alt+Z, Alt+K and
+// Alt+W with their results, the reset, and a text that is no number.
+void CommandsLeaveNothing()
+{
+    std::u16string error;
+    SetErrorPresenter([&](const std::u16string&, const std::u16string& text) { error = text; });
+    ShownForm1 shown;
+    QVERIFY(shown.Active());
+    TForm1* form = shown.Form();
+    QWidget* window = shown.Window();
+    auto typeInto = [](TEdit* field, const char* text) {
+        QWidget* widget = WidgetOf(field);
+        QTest::mouseClick(widget, Qt::LeftButton);
+        QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(widget, text);
+    };
+    auto command = [&](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, key,
+                        Qt::AltModifier);
+    };
+    struct Result {
+        Qt::Key key;
+        std::u16string surface, volume;
+    };
+    const Result results[] = {{Qt::Key_Z, u"471,2", u"785,4"},
+                              {Qt::Key_K, u"254,2", u"261,8"},
+                              {Qt::Key_W, u"600,0", u"1000,0"}};
+    int wrong = 0;
+    auto cycle = [&] {
+        typeInto(form->Eingabe1, "10");
+        typeInto(form->Eingabe3, "10");
+        for (const Result& result : results) {
+            command(result.key);
+            wrong += form->AusgabeFlaeche->Text() != result.surface ||
+                     form->AusgabeVolumen->Text() != result.volume;
+        }
+        QTest::mouseClick(ButtonOf(form->BitBtnNeu), Qt::LeftButton);
+        wrong += !form->AusgabeFlaeche->Text().empty() || form->Eingabe2->Text() != u"Breite";
+        error.clear();
+        typeInto(form->Eingabe1, "abc");
+        command(Qt::Key_Z);
+        wrong += error != u"'abc' ist kein gültiger Gleitkommawert.";
+    };
+    const long long growth = Growth("command cycles", cycle, kWarmUp, kCycles);
+    SetErrorPresenter({});
+    QCOMPARE(wrong, 0);
+    QVERIFY2(growth < kBound, qPrintable(QString::number(growth)));
+}
 
 } // namespace
 
@@ -120,48 +174,42 @@ class HeapTest : public QObject {
 
     // A day's commands through the keyboard: two values typed, Alt+Z, Alt+K
     // and Alt+W with their results, the reset, and a text that is no number.
-    void theCommandsLeaveNothing()
+    void theCommandsLeaveNothing() { CommandsLeaveNothing(); }
+};
+
+// With the toolkit's accessibility bridge on, as for a screen reader's user:
+// each command's announcement, and the fields' changes, go to the bridge.
+// The commands are pressed by the buttons' own clicks and the values set on
+// the fields, so that nothing but the bridge's path is between them.
+class BridgeHeapTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void theAnnouncementsLeaveNothing()
     {
+        // The bridge turns on once it has reached the accessibility bus.
+        QTRY_VERIFY2_WITH_TIMEOUT(QAccessible::isActive(), "the accessibility bridge is off",
+                                  15000);
         std::u16string error;
         SetErrorPresenter([&](const std::u16string&, const std::u16string& text) { error = text; });
         ShownForm1 shown;
-        QVERIFY(shown.Active());
         TForm1* form = shown.Form();
-        QWidget* window = shown.Window();
-        auto typeInto = [](TEdit* field, const char* text) {
-            QWidget* widget = WidgetOf(field);
-            QTest::mouseClick(widget, Qt::LeftButton);
-            QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(widget, text);
-        };
-        auto command = [&](Qt::Key key) {
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, key,
-                            Qt::AltModifier);
-        };
-        struct Result {
-            Qt::Key key;
-            std::u16string surface, volume;
-        };
-        const Result results[] = {{Qt::Key_Z, u"471,2", u"785,4"},
-                                  {Qt::Key_K, u"254,2", u"261,8"},
-                                  {Qt::Key_W, u"600,0", u"1000,0"}};
         int wrong = 0;
         auto cycle = [&] {
-            typeInto(form->Eingabe1, "10");
-            typeInto(form->Eingabe3, "10");
-            for (const Result& result : results) {
-                command(result.key);
-                wrong += form->AusgabeFlaeche->Text() != result.surface ||
-                         form->AusgabeVolumen->Text() != result.volume;
+            form->Eingabe1->SetText(u"10");
+            form->Eingabe3->SetText(u"10");
+            for (TBitBtn* button :
+                 {form->BitBtnZylinder, form->BitBtnKegel, form->BitBtnPyramide}) {
+                ButtonOf(button)->click();
+                wrong += form->Announcement().empty() || form->AusgabeVolumen->Text().empty();
             }
-            QTest::mouseClick(ButtonOf(form->BitBtnNeu), Qt::LeftButton);
-            wrong += !form->AusgabeFlaeche->Text().empty() || form->Eingabe2->Text() != u"Breite";
+            ButtonOf(form->BitBtnNeu)->click();
             error.clear();
-            typeInto(form->Eingabe1, "abc");
-            command(Qt::Key_Z);
-            wrong += error != u"'abc' ist kein gültiger Gleitkommawert.";
+            form->Eingabe1->SetText(u"abc");
+            ButtonOf(form->BitBtnZylinder)->click();
+            wrong += error.empty();
         };
-        const long long growth = Growth("command cycles", cycle, kWarmUp, kCycles);
+        const long long growth = Growth("announced command cycles", cycle, kWarmUp, kCycles);
         SetErrorPresenter({});
         QCOMPARE(wrong, 0);
         QVERIFY2(growth < kBound, qPrintable(QString::number(growth)));
@@ -170,10 +218,16 @@ class HeapTest : public QObject {
 
 int main(int argc, char** argv)
 {
-    UseOffscreenScreen(1600, 1000, 96);
+    const bool onDesktop = qEnvironmentVariableIsSet("KOERPER_ON_DESKTOP");
+    if (!onDesktop)
+        UseOffscreenScreen(1600, 1000, 96);
     TApplication application(argc, argv);
     QApplication::setStyle(new DesktopStyle);
     DecimalSeparator = u',';
+    if (onDesktop) {
+        BridgeHeapTest test;
+        return QTest::qExec(&test, argc, argv);
+    }
     HeapTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -9,7 +9,9 @@ and computed, its box read, copied with Ctrl+C and closed with Enter; every
 Alt+S and must exit with code 0.
 
 The memory after the warm-up is fitted with a straight line; its slope in
-KiB per 1,000 cycles is held against the bound. Prints one line per build:
+KiB per 1,000 cycles is held against the bound; a count (windows, DOM nodes)
+must not rise above its value at the warm-up's end. Prints one line per
+build:
 
     soak linux: 2000 cycles, 0 wrong; rss KiB start 31000 warm 33000 end 33100,
       slope +40 KiB/1,000 cycles (bound 128: within); ...
@@ -136,8 +138,9 @@ def slope(points):
 def soak(build, cycle, sample, cycles, warm_up, every, end):
     """Runs the cycles; sample() returns {figure: KiB or count}; end() ends
     the program and returns (what it did, whether right). Prints the build's
-    line and returns whether all is right and every KiB figure stays within
-    the bound."""
+    line and returns whether all is right and every figure stays within its
+    bound: a KiB figure's slope after the warm-up, a count no higher than at
+    the warm-up's end."""
     started = time.monotonic()
     samples = [(0, sample())]
     for number in range(1, cycles + 1):
@@ -162,9 +165,16 @@ def soak(build, cycle, sample, cycles, warm_up, every, end):
         if figure.endswith("KiB"):
             per_1000 = slope([(n, s[figure]) for n, s in after]) * 1000
             ok = per_1000 <= BOUND_KIB
-            within = within and ok
             line += ", slope %+.0f KiB/1,000 cycles (bound %d: %s)" % (
                 per_1000, BOUND_KIB, "within" if ok else "NOT within")
+        else:
+            # A count (windows, DOM nodes) that is still growing after the
+            # warm-up grows for ever.
+            most = max(s[figure] for _, s in after)
+            ok = most <= warm
+            line += ", most after warm-up %s (bound %s: %s)" % (
+                most, warm, "within" if ok else "NOT within")
+        within = within and ok
         parts.append(line)
     print("soak %s: %d cycles (warm-up %d), every result right, %s, %.0f s; %s"
           % (build, cycles, warm_up, ended, seconds, "; ".join(parts)), flush=True)
@@ -239,6 +249,27 @@ def wine_pid(session, exe_name):
     raise SoakError("no process of %s in the prefix" % exe_name)
 
 
+def wine_copy(session, program, timeout):
+    """What Ctrl+C in the system's box copied, read from the clipboard inside
+    the prefix: its message, where the box copied its caption, message and
+    button between rules as Windows does; else all it copied."""
+    rule = "-" * 27 + "\n"
+    session.reader.ask("emptyclipboard")
+    wait_for("the clipboard emptied", lambda: not session.reader.ask("clipboard")["text"],
+             timeout)
+    x, y, w, h = program.observe("boxes")[0]["rect"]
+    # With the pointer on the box, as a user copies it.
+    session.move(x + w // 2, y + h // 2)
+    program.key("ctrl+c")
+    copied = wait_for("Ctrl+C copied nothing", lambda: session.reader.ask("clipboard")["text"],
+                      timeout).replace("\r\n", "\n")
+    framed = copied.split(rule)
+    if len(framed) == 5 and framed[0] == framed[4] == "" and framed[1] == "Koerper\n" \
+            and framed[3] == "OK\n" and framed[2].endswith("\n"):
+        return framed[2][:-1]
+    return copied
+
+
 def run_windows(args):
     import wine_driver
 
@@ -248,7 +279,8 @@ def run_windows(args):
     try:
         program = wine.launch()
         pid = wine_pid(wine.desktop, os.path.basename(args.exe))
-        cycle = Cycle(program, wine.timeout)
+        cycle = Cycle(program, wine.timeout,
+                      read_copy=lambda: wine_copy(wine.desktop, program, wine.timeout))
 
         def sample():
             figures = smaps(pid)

@@ -53,8 +53,17 @@ class CaseTest(unittest.TestCase):
         cls.cannot = cls.driver.cannot()
         cls.noted = []
         cls.slowest = 0.0
+        cls.checked = 0
+        cls.addClassCleanup(cls.some_row_checked)
         for what, why in sorted(cls.cannot.items()):
             print("%s cannot observe %r: %s" % (cls.driver.build, what, why), file=sys.stderr)
+
+    @classmethod
+    def some_row_checked(cls):
+        """A group that ran and skipped every row has checked nothing."""
+        if cls.checked == 0:
+            raise AssertionError("no row of %s ran on %s: each was skipped"
+                                 % (cls.group, cls.driver.build))
 
     def run_case(self, case):
         build = self.driver.build
@@ -72,15 +81,21 @@ class CaseTest(unittest.TestCase):
             if case.launch:
                 self.program = self.driver.launch(case.locale, **case.start)
             self.run_steps(case.steps)
-        except NotImplementedError as lacking:
-            # A driver that does not name what it lacks in cannot() still
-            # only skips the case.
-            self.skipTest("%s has no %s" % (build, lacking))
-        except BaseException:
+        except unittest.SkipTest:
+            raise
+        except BaseException as error:
             print("\n--- %s on %s\n%s" % (case.name, build,
                                          self.driver.report(self.program, name)),
                   file=sys.stderr)
+            if isinstance(error, NotImplementedError):
+                # What a build lacks is named in its cannot(), and the row
+                # skipped by name before it starts: met here, the row would
+                # pass without having checked.
+                raise AssertionError("%s has no %s, which its cannot() does not name"
+                                     % (build, error or "such step")) from error
             raise
+        else:
+            type(self).checked += 1
         finally:
             if self.program:
                 self.program.stop()
@@ -219,11 +234,7 @@ class CaseTest(unittest.TestCase):
                 print("%s does not observe %r here; checked where it can" % (
                     self.driver.build, step[1]), file=sys.stderr)
             return
-        try:
-            self.run_steps([step])
-        except NotImplementedError:
-            self.cannot[step[1]] = "not in the driver"
-            self.step_maybe(step)
+        self.run_steps([step])
 
 
 def suite_classes(driver, cases=None):
@@ -242,6 +253,14 @@ def suite_classes(driver, cases=None):
         test.__doc__ = None
         setattr(cls, method, test)
     return classes
+
+
+def groups_with_rows(build, cannot, groups):
+    """Those of groups with a row that build runs, given what it cannot do:
+    a group that would skip every row is not registered as a test."""
+    return [group for group in groups
+            if any(case.group == group and build in case.builds
+                   and not case.needs() & set(cannot) for case in table.CASES)]
 
 
 def main(driver, argv):

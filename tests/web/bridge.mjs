@@ -54,7 +54,8 @@ const ops = {
       extraPrefsFirefox: { 'intl.accept_languages': language,
                            'intl.locale.requested': language,
                            ...(touch ? TOUCH_SCREEN : {}) } });
-    return await browser.version();
+    // Its process group, which the caller ends with it.
+    return { version: await browser.version(), pid: browser.process().pid };
   },
   // A fresh page in a context of its own: no service worker, cache or
   // storage of the cases before.

@@ -1,6 +1,6 @@
-"""Firefox's bridge (bridge.mjs, engines/firefox.py): an answer that comes
-after its request timed out is never taken for a later request's, and the
-engine replaces a bridge that timed out.
+"""Firefox's bridge (bridge.mjs, engines/firefox.py): a bridge that timed out
+is not asked again and the engine replaces it; and an answer that comes
+after its request timed out is never taken for a later request's.
 
     test_bridge.py --artifacts DIR
 """
@@ -33,11 +33,17 @@ class Bridge(unittest.TestCase):
         session.get("about:blank")
         with self.assertRaises(BridgeError):
             first.call("script", timeout=0.5, body=LATE, args=[])
-        # Once the late answer is in the pipe, a later request still does
-        # not get it.
-        self.assertTrue(select.select([first.process.stdout], [], [], 30)[0])
+        self.assertTrue(first.broken)
+        # A bridge that timed out is not asked again.
         with self.assertRaises(BridgeError):
             session.script("return 'mine'")
+        # Once the late answer is in the pipe, a later request still does
+        # not get it: past the broken flag, the answer is dropped by its
+        # request's number.
+        self.assertTrue(select.select([first.process.stdout], [], [], 30)[0])
+        first.broken = False
+        self.assertEqual(session.script("return 'mine'"), "mine")
+        first.broken = True
         session.quit()
         again = firefox.session("de_DE.UTF-8")
         self.assertIsNot(again.bridge, first)

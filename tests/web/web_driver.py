@@ -316,6 +316,12 @@ class WebProgram(driver.Program):
             return self.session.copy(self.origin, lambda: self.key("ctrl+c"))
         if what == "controls":
             return self.controls()
+        if what == "labels":
+            texts = self.script(
+                "return Array.from(document.querySelectorAll('#Form1 > [id^=Label]'),"
+                " function (e) { return [e.id, e.textContent]; })")
+            controls = self.controls()
+            return {name: {"rect": controls[name]["rect"], "text": text} for name, text in texts}
         if what == "scroll bars":
             return self.script(
                 "var e = document.scrollingElement;"

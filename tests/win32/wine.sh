@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Wine for the tests, always in a prefix of the test run's own.
 #   wine.sh prefix DIR     makes DIR a fresh prefix (with a virtual desktop)
+#                          and starts its server and services for the run
 #   wine.sh stop DIR       ends the Wine processes of DIR and of its copies
 #   wine.sh run EXE ARG... runs EXE in $WINEPREFIX (the test emulator)
+#   wine.sh alone DIR EXE ARG...
+#                          runs EXE in DIR, a copy of $WINEPREFIX with a server
+#                          of its own, ended with it (for a program with
+#                          windows on the caller's X server)
 set -euo pipefail
 
 find_wine() {
@@ -69,9 +74,45 @@ make_prefix() {
   grep -q '"Microsoft Sans Serif"="DejaVu Sans Condensed"' "$dir/system.reg"
 }
 
+# One server for the whole run, kept (-p) until "stop": a server that ends
+# a few seconds after its last program can be ending just as the next test
+# program connects to it ("recvmsg: Connection reset by peer"). Wine's
+# services, which stay as long as a kept server, are started here too, in a
+# session of their own and writing to the log: started by the first test
+# program instead, they would hold that test's output open, and CTest would
+# wait for it for ever.
+serve_prefix() {
+  local dir=$1 log=$1.log
+  export WINEPREFIX=$dir
+  # Returns once the server takes programs.
+  "$wineserver" -p </dev/null >>"$log" 2>&1
+  setsid "$wine64" cmd /c echo </dev/null >>"$log" 2>&1
+}
+
 case "${1:-}" in
 prefix)
   make_prefix "$2"
+  serve_prefix "$2"
+  ;;
+alone)
+  : "${WINEPREFIX:?wine.sh alone needs WINEPREFIX}"
+  dir=$2
+  shift 2
+  rm -rf "$dir"
+  python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import wine_harness; wine_harness.copy_prefix(sys.argv[2], sys.argv[3])' \
+    "$(dirname "$0")" "$WINEPREFIX" "$dir"
+  export WINEPREFIX=$dir
+  # Kept until the program has ended; then every process of the copy goes,
+  # the program's services with it, and with them the test's output.
+  "$wineserver" -p </dev/null
+  status=0
+  "$wine64" "$@" || status=$?
+  # Not stop_prefix: the copy names the same folder of server sockets as
+  # the run's prefix, whose server must keep its socket there.
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w 2>/dev/null || true
+  rm -rf "$dir"
+  exit "$status"
   ;;
 stop)
   stop_prefix "$2"

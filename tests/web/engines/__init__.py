@@ -25,11 +25,16 @@ the only list of its abilities. A session is one page:
   the bench's phone profile, unless ``cannot()`` names "throttle";
 - ``cannot()`` names "undo key" where Ctrl+Z in a field does not undo.
 
-Every quit has a time limit: a driver that does not answer is ended.
+Every quit has a time limit: a driver that does not answer is ended. Each
+browser and driver runs in a process group of its own and is ended with it
+(a browser's children may outlive it), and its temporary files (profiles)
+are made inside the caller's artifacts folder (``scratch``), not in /tmp.
 """
 
-import subprocess
+import os
+import signal
 import threading
+import time
 
 ENGINES = ("chromium", "firefox", "webkit")
 WIDTH, HEIGHT = 1600, 1000
@@ -68,15 +73,55 @@ def environment_for(locale, base):
     return env
 
 
-def end_process(process, timeout=10.0):
-    """Ends a helper process: asked first, killed when it does not go."""
-    if process is not None and process.poll() is None:
-        process.terminate()
+def scratch(artifacts):
+    """The folder inside artifacts for a browser's temporary files (its
+    TMPDIR, its profile), so that what a browser that ended badly leaves
+    stays with the test's other files."""
+    # Short: Chromium puts a Unix socket into it.
+    folder = os.path.join(os.path.abspath(artifacts), "tmp")
+    os.makedirs(folder, exist_ok=True)
+    return folder
+
+
+def _group_left(group):
+    """Whether a process of the group still runs (not a zombie)."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
         try:
-            process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if int(fields[2]) == group and fields[0] != "Z":
+            return True
+    return False
+
+
+def end_group(group, timeout=10.0, leader=None):
+    """Ends every process of a process group: asked first, killed when they
+    do not go. leader, the Popen that made the group, is reaped."""
+    for sent in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.killpg(group, sent)
+        except ProcessLookupError:
+            pass
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if leader is not None:
+                leader.poll()
+            if not _group_left(group):
+                return
+            time.sleep(0.05)
+    if leader is not None:
+        leader.wait()
+
+
+def end_process(process, timeout=10.0):
+    """Ends a helper process started in a session of its own
+    (start_new_session=True), with every process of its group."""
+    if process is not None:
+        end_group(process.pid, timeout, process)
 
 
 def limited(call, timeout=QUIT_TIME):
@@ -97,7 +142,7 @@ def limited(call, timeout=QUIT_TIME):
 
 def create(name, artifacts, desktop=None):
     """The engine of that name, not yet open; WebKit's may share a desktop
-    (an X server) of the caller's."""
+    (an X server) of the caller's. Its temporary files go to artifacts."""
     if name == "chromium":
         from engines.chromium import Chromium
         return Chromium(artifacts)

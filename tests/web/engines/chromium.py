@@ -2,7 +2,7 @@
 browser per language, kept for the group; at a session's end the site's data
 (service worker, caches, storage), the HTTP cache and the permissions go, so
 the next session starts as on a first visit. Its accessibility tree comes
-through the DevTools protocol."""
+through the DevTools protocol, the nodes of each role asked for."""
 
 import os
 import shutil
@@ -11,7 +11,7 @@ import tempfile
 import time
 
 from engines import (HEIGHT, MIDDLE, ROLES, VIOLATIONS, WATCH, WIDTH, PerLanguage,
-                     end_process, limited)
+                     end_process, limited, scratch)
 from engines.selenium_session import SeleniumSession
 from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
@@ -47,12 +47,14 @@ class AttachedChromium(webdriver.Chrome):
         self.process = subprocess.Popen(
             [CHROMIUM, "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0",
              *arguments, "about:blank"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
         try:
             options = webdriver.ChromeOptions()
             options.binary_location = CHROMIUM
             options.debugger_address = "127.0.0.1:%d" % self._port(port_file)
-            super().__init__(service=LoopbackService(CHROMEDRIVER), options=options)
+            super().__init__(service=LoopbackService(
+                CHROMEDRIVER, popen_kw={"start_new_session": True}), options=options)
         except BaseException:
             end_process(self.process)
             raise
@@ -117,10 +119,18 @@ class ChromiumSession(SeleniumSession):
     def violations(self):
         return self.script(VIOLATIONS)
 
+    def nodes_of(self, role):
+        """The accessibility tree's nodes of a role, in the document's order.
+        Asked for by role from the document: the whole tree
+        (Accessibility.getFullAXTree) now and then never came back on a
+        busy machine with the box open."""
+        document = self.cdp("DOM.getDocument", depth=0)["root"]["backendNodeId"]
+        return self.cdp("Accessibility.queryAXTree", backendNodeId=document,
+                        role=role)["nodes"]
+
     def accessible_names(self):
-        tree = self.cdp("Accessibility.getFullAXTree")["nodes"]
         names = {}
-        for node in tree:
+        for node in (node for role in ROLES for node in self.nodes_of(role)):
             if node.get("ignored"):
                 continue
             role = node.get("role", {}).get("value")
@@ -219,7 +229,7 @@ class Chromium(PerLanguage):
     name = "chromium"
 
     def _start(self, language):
-        profile = tempfile.mkdtemp(prefix="koerper-chromium-")
+        profile = tempfile.mkdtemp(prefix="chromium-", dir=scratch(self.artifacts))
         browser = None
         try:
             browser = launch(language, profile)

@@ -8,7 +8,8 @@ import select
 import subprocess
 import time
 
-from engines import HEIGHT, ROLES, VIOLATIONS, WIDTH, PerLanguage, end_process
+from engines import (HEIGHT, ROLES, VIOLATIONS, WIDTH, PerLanguage, end_group, end_process,
+                     scratch)
 from selenium.common.exceptions import WebDriverException
 
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -27,14 +28,19 @@ class Bridge:
     request timed out: it is dropped. A bridge that timed out is broken and
     is replaced by its owner."""
 
-    def __init__(self, log):
+    def __init__(self, log, temporary):
         if not os.path.isdir(os.path.join(NODE_MODULES, "puppeteer-core")):
             raise RuntimeError("puppeteer-core is not installed in tests/web (scripts/"
                                "install-deps.sh test runs npm ci there)")
         self.log = open(log, "ab")
+        # Its temporary folder (TMPDIR) is the caller's, where puppeteer makes
+        # Firefox's profile.
         self.process = subprocess.Popen(
             [NODE, os.path.join(HERE, "bridge.mjs")], cwd=HERE, stdin=subprocess.PIPE,
-            stdout=subprocess.PIPE, stderr=self.log)
+            stdout=subprocess.PIPE, stderr=self.log, env=dict(os.environ, TMPDIR=temporary),
+            start_new_session=True)
+        # Firefox, which puppeteer starts in a process group of its own.
+        self.browser = None
         self.last = 0
         self.pending = b""
         self.broken = False
@@ -82,6 +88,8 @@ class Bridge:
             pass
         finally:
             end_process(self.process)
+            if self.browser:
+                end_group(self.browser)
             for stream in (self.process.stdin, self.process.stdout, self.log):
                 try:
                     stream.close()
@@ -169,10 +177,10 @@ class Firefox(PerLanguage):
 
     def _start(self, language, touch=False):
         name = "firefox-%s%s.log" % (language, "-touch" if touch else "")
-        bridge = Bridge(os.path.join(self.artifacts, name))
+        bridge = Bridge(os.path.join(self.artifacts, name), scratch(self.artifacts))
         try:
-            bridge.call("launch", executable=FIREFOX, language=language,
-                        width=WIDTH, height=HEIGHT, touch=touch)
+            bridge.browser = bridge.call("launch", executable=FIREFOX, language=language,
+                                         width=WIDTH, height=HEIGHT, touch=touch)["pid"]
         except BaseException:
             bridge.quit()
             raise

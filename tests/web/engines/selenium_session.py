@@ -5,10 +5,11 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.remote.remote_connection import RemoteConnection
 
-# A command that the driver never answers fails, naming itself, instead of
-# holding the test until CTest ends it; a page load may take the driver's
-# own 300 s.
-RemoteConnection.set_timeout(330)
+# Each wait within the one around it: a case's waits (30 s) within a page's
+# load, a load within a command that the driver never answers, which then
+# fails, naming itself, well before CTest ends the test (300 s).
+PAGE_LOAD = 60
+RemoteConnection.set_timeout(120)
 
 # The table's key names as WebDriver's.
 KEYS = {"Tab": Keys.TAB, "Return": Keys.RETURN, "space": Keys.SPACE, "Escape": Keys.ESCAPE,
@@ -20,6 +21,7 @@ KEYS = {"Tab": Keys.TAB, "Return": Keys.RETURN, "space": Keys.SPACE, "Escape": K
 class SeleniumSession:
     def __init__(self, browser):
         self.browser = browser
+        browser.set_page_load_timeout(PAGE_LOAD)
 
     def get(self, url):
         self.browser.get(url)

@@ -16,6 +16,9 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "platform", "web"))
 import serve  # noqa: E402
 
 REPORTS = "/policy-violation"
+# How long a file is held back at most: beyond any wait of a case (30 s),
+# within the test's own limit (CTest's, 300 s).
+HOLD_LIMIT = 120.0
 
 
 class _Link:
@@ -111,8 +114,12 @@ class Server:
                     self.send_error(404)
                     return
                 gate = server.held.get(name)
-                if gate:
-                    gate.wait()
+                # A file held back and never released is refused in the end,
+                # before the test's own limit, so a forgotten release fails
+                # the page's start instead of hanging the test.
+                if gate and not gate.wait(HOLD_LIMIT):
+                    self.send_error(503)
+                    return
                 network = server.network
                 if network:
                     asked = len(self.requestline) + len(str(self.headers)) + 4
@@ -156,7 +163,8 @@ class Server:
         return self.url
 
     def hold(self, name):
-        """Answers the file only once release() is called."""
+        """Answers the file only once release() is called (refused after
+        HOLD_LIMIT seconds without)."""
         self.held[name] = threading.Event()
 
     def release(self):

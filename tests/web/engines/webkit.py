@@ -9,7 +9,7 @@ import sys
 import time
 import warnings
 
-from engines import HEIGHT, ROLES, WIDTH, end_process, environment_for
+from engines import HEIGHT, ROLES, WIDTH, end_process, environment_for, scratch
 from engines.selenium_session import SeleniumSession
 from selenium import webdriver
 from selenium.webdriver.common import utils
@@ -97,8 +97,8 @@ class WebKit:
             log = open(os.path.join(self.artifacts, "webkitdriver-%s.log" % locale), "ab")
             process = subprocess.Popen(
                 [WEBKITDRIVER, "--host=127.0.0.1", "--port=%d" % port],
-                env=environment_for(locale, self.desktop.env), stdin=subprocess.DEVNULL,
-                stdout=log, stderr=log)
+                env=dict(environment_for(locale, self.desktop.env), TMPDIR=scratch(self.artifacts)),
+                stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True)
             log.close()
             self.drivers[locale] = (process, port)
             harness.wait_until(lambda: process.poll() is not None
