@@ -269,6 +269,11 @@ mergeInto(LibraryManager.library, {
   kdom_focus__deps: ['$kdom'],
   kdom_focus: function (id, selectAll) {
     var element = kdom.controls[id];
+    // Selected before it is focused too, so that a screen reader meets the
+    // field with its text selected instead of hearing the selection first;
+    // and after, where the focus alone tells no reader of the selection.
+    if (selectAll)
+      element.setSelectionRange(0, element.value.length);
     element.focus();
     if (selectAll)
       element.select();
