@@ -261,8 +261,8 @@ class Profile:
 
 
 # What a load reports: the marks, and when each file was asked for and
-# arrived (Resource Timing; fetchStart where an engine gives no request
-# time).
+# arrived, by the names before their digests (Resource Timing; fetchStart
+# where an engine gives no request time).
 MARKS = ("var s = performance.getEntriesByName('koerper-shown');"
          " var r = performance.getEntriesByName('koerper-ready');"
          " if (!r.length) return null;"
@@ -270,7 +270,8 @@ MARKS = ("var s = performance.getEntriesByName('koerper-shown');"
          " var n = performance.getEntriesByType('navigation')[0];"
          " if (n) files['index.html'] = [n.requestStart || n.fetchStart, n.responseEnd];"
          " performance.getEntriesByType('resource').forEach(function (e) {"
-         "   var name = e.name.split('/').pop().split('?')[0];"
+         "   var name = e.name.split('/').pop().split('?')[0]"
+         "     .replace(/\\.[0-9a-f]{16}(\\.[^.]+)$/, '$1');"
          "   if (!(name in files)) files[name] = [e.requestStart || e.fetchStart, e.responseEnd];"
          " });"
          " return [(s.length ? s : r)[0].startTime, r[0].startTime, files];")
@@ -449,7 +450,8 @@ def main():
 
     floor_root = tempfile.mkdtemp(prefix="koerper-floor-")
     shutil.copy(os.path.join(HERE, "floor.html"), os.path.join(floor_root, "index.html"))
-    shutil.copy(os.path.join(args.site, "KoerperSans.woff2"), floor_root)
+    shutil.copy(Server(args.site).file("KoerperSans.woff2"),
+                os.path.join(floor_root, "KoerperSans.woff2"))
     ARTIFACTS = tempfile.mkdtemp(prefix="koerper-bench-")
     site, floor = Server(args.site), Server(floor_root)
     # The phone's network, the same for every engine: the server's.
