@@ -3,7 +3,9 @@ serve.py's profiles of caching headers: build A served with its files ten
 days old, visited twice; build B deployed over it (A's files gone); then
 visits until B runs. Every visit runs one build whole (its page, its
 module's script, its module and every file it asked for); the one after the
-new service worker has installed runs B; and B starts with no network.
+new service worker has installed runs B; and B starts with no network. A
+deployment half done (B's worker on the host, A's page still there) is not
+taken: A keeps running until B's page is there too.
 
 B is A with a mark in the page, the module's script and the module (a
 custom section), made into a site by the build's own Site.py, so its names,
@@ -52,6 +54,8 @@ BUILDS = ("var page = document.querySelector('meta[name=koerper-build]');"
 CONTROLLED = "return !!navigator.serviceWorker.controller"
 # Whether the worker of the version given has installed and nothing is
 # installing.
+INSTALLING = ("return navigator.serviceWorker.getRegistration().then(function (r) {"
+              " return !!r && !!(r.installing || r.waiting); })")
 INSTALLED = ("var version = arguments[0];"
              " return navigator.serviceWorker.getRegistration().then(function (r) {"
              " return !!r && !r.installing && !r.waiting && !!r.active"
@@ -158,6 +162,37 @@ class Update(unittest.TestCase):
             self.assertEqual(self.visit(session, url, "the next visit"), "B")
             server.stop()
             self.assertEqual(self.visit(session, url, "a visit with no network"), "B")
+        finally:
+            if session:
+                session.quit()
+            server.stop()
+
+    def test_a_deployment_half_done_is_not_taken(self):
+        served = os.path.join(self.scratch, "half")
+        os.makedirs(served)
+        deploy(SITE, served, TEN_DAYS)
+        server = Server(served, headers="hosting")
+        session = None
+        try:
+            url = server.start()
+            session = self.engine.session("de_DE.UTF-8")
+            self.visit(session, url, "the first visit")
+            self.wait(session, INSTALLED, "A's copy is kept", version_of(SITE))
+            deploy(self.b, served, 0)
+            shutil.copy(os.path.join(SITE, "index.html"), os.path.join(served, "index.html"))
+            self.assertEqual(self.visit(session, url, "the visit of the half deployment"), "A")
+            # The new worker is asked for, tries, and gives up.
+            time.sleep(harness.SETTLE * 3)
+            if not harness.wait_until(lambda: not session.script(INSTALLING), harness.TIMEOUT):
+                raise AssertionError("the new worker is still installing")
+            self.assertFalse(session.script("return caches.has(arguments[0])",
+                                            version_of(self.b)),
+                             "a copy of B was kept with A's page")
+            self.assertEqual(self.visit(session, url, "the next visit"), "A")
+            shutil.copy(os.path.join(self.b, "index.html"), os.path.join(served, "index.html"))
+            self.visit(session, url, "the visit after the deployment")
+            self.wait(session, INSTALLED, "B's copy is kept", version_of(self.b))
+            self.assertEqual(self.visit(session, url, "the visit after that"), "B")
         finally:
             if session:
                 session.quit()
