@@ -277,8 +277,8 @@ SPANS = (("koerper-locale", "the locale's separator"),
          ("koerper-formats", "number formats made ready"))
 
 # What a load reports: the marks, and when each file was asked for and
-# arrived (Resource Timing; fetchStart where an engine gives no request
-# time); null before ready.
+# arrived, by the names before their digests (Resource Timing; fetchStart
+# where an engine gives no request time); null before ready.
 MARKS = ("(function () {"
          " var s = performance.getEntriesByName('koerper-shown');"
          " var r = performance.getEntriesByName('koerper-ready');"
@@ -287,7 +287,8 @@ MARKS = ("(function () {"
          " var n = performance.getEntriesByType('navigation')[0];"
          " if (n) files['index.html'] = [n.requestStart || n.fetchStart, n.responseEnd];"
          " performance.getEntriesByType('resource').forEach(function (e) {"
-         "   var name = e.name.split('/').pop().split('?')[0];"
+         "   var name = e.name.split('/').pop().split('?')[0]"
+         "     .replace(/\\.[0-9a-f]{16}(\\.[^.]+)$/, '$1');"
          "   if (!(name in files)) files[name] = [e.requestStart || e.fetchStart, e.responseEnd];"
          " });"
          " %s.forEach(function (name) {"
@@ -501,7 +502,8 @@ def main():
 
     floor_root = tempfile.mkdtemp(prefix="koerper-floor-")
     shutil.copy(os.path.join(HERE, "floor.html"), os.path.join(floor_root, "index.html"))
-    shutil.copy(os.path.join(args.site, "KoerperSans.woff2"), floor_root)
+    shutil.copy(Server(args.site).file("KoerperSans.woff2"),
+                os.path.join(floor_root, "KoerperSans.woff2"))
     ARTIFACTS = tempfile.mkdtemp(prefix="koerper-bench-")
     site, floor = Server(args.site), Server(floor_root)
     # The phone's network, the same for every engine: the server's.

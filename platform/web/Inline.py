@@ -26,10 +26,16 @@ def digest(text):
 
 
 def inlined(page, files):
+    texts = []
     for file in files:
-        name = os.path.basename(file)
         with open(file, encoding="utf-8") as f:
-            text = f.read()
+            texts.append((os.path.basename(file), f.read()))
+    return inlined_texts(page, texts)
+
+
+def inlined_texts(page, texts):
+    """The page with each (name, text) written in where it names the file."""
+    for name, text in texts:
         kind = "style" if name.endswith(".css") else "script"
         # Text that would end the element early, or change how it is read.
         for bad in ("</" + kind, "<!--", "<script"):

@@ -1,13 +1,25 @@
 #!/usr/bin/env python3
 """Serves Koerper's folder of static files on 127.0.0.1, as any static web
 host would: the right media types (application/wasm above all), gzip where
-the browser accepts it, revalidation by Last-Modified, and a page's content
-security policy as a header: the one its meta element sets (which static hosts
-that send none rely on), with what only a header can say."""
+the browser accepts it, revalidation, and a page's content security policy as
+a header: the one its meta element sets (which static hosts that send none
+rely on), with what only a header can say.
+
+The caching headers are one of these profiles (--headers):
+  hosting   as the README asks a host: the page and sw.js revalidated
+            (no-cache), the files named by their digest kept a year
+            (immutable); Last-Modified
+  no-cache  every file revalidated; Last-Modified
+  none      Last-Modified alone, as plain static servers send it (browsers
+            then keep a file for a tenth of its age)
+  year      one year of max-age on every file, the page too (a careless CDN)
+  etag      an ETag alone
+"""
 
 import argparse
 import email.utils
 import gzip
+import hashlib
 import http.server
 import os
 import re
@@ -27,6 +39,10 @@ COMPRESSED = {".html", ".css", ".js", ".wasm", ".webmanifest"}
 POLICY_META = re.compile(rb'<meta http-equiv="Content-Security-Policy" content="([^"]*)">')
 # No other site may show the page in a frame.
 HEADER_ONLY = "frame-ancestors 'none'"
+PROFILES = ("hosting", "no-cache", "none", "year", "etag")
+YEAR = "max-age=31536000"
+# A name with the digest of its content (Site.py).
+HASHED = re.compile(r"\.[0-9a-f]{16}\.[^./]+$")
 
 
 def policy_of(page):
@@ -47,7 +63,15 @@ def compressed(file, data):
     return _compressed[key]
 
 
-def handler_for(root):
+def caching(profile, name):
+    """(Cache-Control or None, Last-Modified sent, ETag sent) for a file."""
+    if profile == "hosting":
+        return ((YEAR + ", immutable") if HASHED.search(name) else "no-cache"), True, False
+    return {"no-cache": ("no-cache", True, False), "none": (None, True, False),
+            "year": (YEAR, True, False), "etag": (None, False, True)}[profile]
+
+
+def handler_for(root, profile="no-cache"):
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
         # The body follows the headers at once, as a host's would: with
@@ -73,19 +97,20 @@ def handler_for(root):
                     or extension not in TYPES:
                 self.send_error(404)
                 return
+            control, dated, tagged = caching(profile, file)
             modified = int(os.path.getmtime(file))
-            since = self.headers.get("If-Modified-Since")
-            if since:
-                try:
-                    if email.utils.parsedate_to_datetime(since).timestamp() >= modified:
-                        self.send_response(304)
-                        self.send_header("Content-Length", "0")
-                        self.end_headers()
-                        return
-                except (TypeError, ValueError):
-                    pass
             with open(file, "rb") as f:
                 data = f.read()
+            tag = '"%s"' % hashlib.sha256(data).hexdigest()[:32]
+            if self.unchanged(modified if dated else None, tag if tagged else None):
+                self.send_response(304)
+                if control:
+                    self.send_header("Cache-Control", control)
+                if tagged:
+                    self.send_header("ETag", tag)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
             policy = policy_of(data) if extension == ".html" else None
             self.send_response(200)
             self.send_header("Content-Type", TYPES[extension])
@@ -93,24 +118,44 @@ def handler_for(root):
                 data = compressed(file, data)
                 self.send_header("Content-Encoding", "gzip")
             self.send_header("Content-Length", str(len(data)))
-            self.send_header("Last-Modified", email.utils.formatdate(modified, usegmt=True))
-            self.send_header("Cache-Control", "no-cache")
+            if dated:
+                self.send_header("Last-Modified", email.utils.formatdate(modified, usegmt=True))
+            if tagged:
+                self.send_header("ETag", tag)
+            if control:
+                self.send_header("Cache-Control", control)
             if policy:
                 self.send_header("Content-Security-Policy", policy)
             self.end_headers()
             if body:
                 self.wfile.write(data)
 
+        def unchanged(self, modified, tag):
+            """Whether the browser's copy is this file (its request says which
+            it holds, by the validator the profile sends)."""
+            if tag is not None:
+                return tag in [t.strip() for t in self.headers.get("If-None-Match", "").split(",")]
+            since = self.headers.get("If-Modified-Since")
+            if modified is None or not since:
+                return False
+            try:
+                return email.utils.parsedate_to_datetime(since).timestamp() >= modified
+            except (TypeError, ValueError):
+                return False
+
     return Handler
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("folder")
     parser.add_argument("--port", type=int, default=8017)
+    parser.add_argument("--headers", choices=PROFILES, default="hosting")
     args = parser.parse_args()
     root = os.path.realpath(args.folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler_for(root))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port),
+                                             handler_for(root, args.headers))
     print(f"http://127.0.0.1:{server.server_address[1]}/", flush=True)
     try:
         server.serve_forever()

@@ -583,6 +583,16 @@ CASES = [
                "after OK": "ended"}, file),
            builds=("web",), launch=False)
       for label, file in (("", "Koerper.wasm"), (" also without its script", "Koerper.js"))],
+    # A file the program runs without: a content blocker's refused fonts, a
+    # filter's pictures, a lost request. The face is the same face from the
+    # system then, so the window keeps its measures.
+    *[Case("Lifecycle", "a start without %s shows the whole window and no box" % file,
+           see("page", "ready"), no_box(), focus("Wuerfel"),
+           check("controls", at_stored_places), see("texts cut", []),
+           fill(Eingabe1="10", Eingabe3="10"), key("alt+z"),
+           fields(AusgabeFlaeche="471,2", AusgabeVolumen="785,4"),
+           builds=("web",), start={"refused": [file]})
+      for file in ("KoerperSans.woff2", "Form1.png", "koerper.webmanifest", "koerper-32.png")],
     Case("Lifecycle", "a reload without the network starts from the offline copy",
          act("offline reload"), see("page", "ready"), focus("Wuerfel"),
          fill(Eingabe1="10", Eingabe3="10"), key("alt+z"),

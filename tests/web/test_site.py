@@ -2,7 +2,9 @@
 the page lets the user zoom, its content security policy allows only its own
 files, its inline scripts by their hashes and compiling its module, the
 server's header says what the meta element says, no script of the site makes
-code from text, and the manifest gives a phone the icons it asks for.
+code from text, the manifest gives a phone the icons it asks for, and every
+file but the page and the service worker is named by its content, which the
+service worker knows.
 
     test_site.py --site build/web/site
 """
@@ -26,6 +28,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "platform", "web"))
 
 import serve  # noqa: E402
 from engines.server import Server  # noqa: E402
+from Site import plain_name  # noqa: E402
 
 SITE = None
 DYNAMIC_CODE = re.compile(r"\beval\s*\(|\bnew\s+Function\b|\bFunction\s*\(|setTimeout\s*\(\s*['\"]")
@@ -104,7 +107,7 @@ class Site(unittest.TestCase):
 
     def test_no_script_makes_code_from_text(self):
         scripts = [name for name in os.listdir(SITE) if name.endswith(".js")]
-        self.assertIn("Koerper.js", scripts)
+        self.assertIn("Koerper.js", [plain_name(name) for name in scripts])
         dynamic = []
         for name in sorted(scripts):
             with open(os.path.join(SITE, name), encoding="utf-8") as f:
@@ -116,7 +119,7 @@ class Site(unittest.TestCase):
         self.assertEqual(dynamic, [])
 
     def test_the_manifest_gives_a_phone_its_icons(self):
-        with open(os.path.join(SITE, "koerper.webmanifest"), encoding="utf-8") as f:
+        with open(Server(SITE).file("koerper.webmanifest"), encoding="utf-8") as f:
             icons = json.load(f)["icons"]
         sizes = set()
         maskable = []
@@ -139,6 +142,28 @@ class Site(unittest.TestCase):
                    and (x + 0.5 - middle) ** 2 + (y + 0.5 - middle) ** 2 > radius ** 2]
         self.assertEqual(outside[:5], [])
         self.assertTrue(any(row != background * size for row in rows))
+
+    def test_each_file_is_named_by_its_content_and_the_worker_knows_it(self):
+        named = {}
+        for name in sorted(os.listdir(SITE)):
+            with open(os.path.join(SITE, name), "rb") as f:
+                digest = hashlib.sha256(f.read()).hexdigest()
+            if name not in ("index.html", "sw.js"):
+                self.assertNotEqual(plain_name(name), name)
+                self.assertIn("." + digest[:16] + ".", name)
+            named[name] = digest
+        with open(os.path.join(SITE, "sw.js"), encoding="utf-8") as f:
+            worker = f.read()
+        listed = dict(re.findall(r"^  '([^']+)': '([0-9a-f]{64})',?$", worker, re.M))
+        del named["sw.js"]
+        named["./"] = named["index.html"]
+        self.assertEqual(listed, named)
+        # The page names no file the site lacks, and none by its plain name.
+        names = set(re.findall(r"""(?:href|src)="([^"]+)"|url\("([^"]+)"\)|'([\w.-]+\.wasm)'""",
+                               page()))
+        names = {n for group in names for n in group if n}
+        self.assertIn("Koerper.js", {plain_name(n) for n in names})
+        self.assertLessEqual(names, set(named) - {"./"})
 
 
 def main():

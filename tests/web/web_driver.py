@@ -108,12 +108,16 @@ class WebDriver(driver.Driver):
         language = engines.language_of(locale)
         if language is None:
             raise unittest.SkipTest("a browser has no %s locale" % locale)
+        refused = start.pop("refused", ())
         if start:
             raise unittest.SkipTest("a page takes no %s" % ", ".join(sorted(start)))
         self.serving()
+        # Files the server refuses (named as before their digests): the page
+        # then either starts or fails, and the case says which it wants.
+        self.server.refused.update(refused)
         program = WebProgram(self, locale, language)
         try:
-            program.load()
+            program.load(("ready", "failed") if refused else ("ready",))
         except BaseException:
             program.stop()
             raise
@@ -180,10 +184,10 @@ class WebProgram(driver.Program):
         self.session = None
         self.screen = None
 
-    def load(self):
+    def load(self, states=("ready",)):
         self.session = self.web.engine.session(self.locale)
         self.session.get(self.web.url)
-        wait_for_page(self.session, timeout=self.web.timeout)
+        wait_for_page(self.session, states, timeout=self.web.timeout)
 
     def script(self, code, *args):
         return self.session.script(code, *args)
@@ -322,6 +326,22 @@ class WebProgram(driver.Program):
                 " function (e) { return [e.id, e.textContent]; })")
             controls = self.controls()
             return {name: {"rect": controls[name]["rect"], "text": text} for name, text in texts}
+        if what == "texts cut":
+            # Each control whose text runs past its edges (the face it was
+            # measured in missing, a wider one standing in).
+            cut = self.script(
+                "var cut = [];"
+                " Array.from(document.querySelectorAll('#Form1 > *'), function (control) {"
+                " var box = control.getBoundingClientRect();"
+                " var walk = document.createTreeWalker(control, NodeFilter.SHOW_TEXT);"
+                " for (var text = walk.nextNode(); text; text = walk.nextNode()) {"
+                " if (!text.data.trim()) continue;"
+                " var range = document.createRange(); range.selectNodeContents(text);"
+                " var r = range.getBoundingClientRect();"
+                " if (r.left < box.left - 1 || r.right > box.right + 1 || r.top < box.top - 1"
+                " || r.bottom > box.bottom + 1) { cut.push(control.id); break; } } });"
+                " return cut")
+            return [NAMES.get(id, id) for id in cut]
         if what == "scroll bars":
             return self.script(
                 "var e = document.scrollingElement;"

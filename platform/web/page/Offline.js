@@ -3,7 +3,9 @@
 if ('serviceWorker' in navigator) {
   window.addEventListener('load', function () {
     keepFetched().catch(function () {}).then(function () {
-      return navigator.serviceWorker.register('sw.js');
+      // The worker is asked for past the HTTP cache on every visit: a host
+      // that lets it be kept would hold an update back.
+      return navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' });
     }).catch(function () {});
   });
 }

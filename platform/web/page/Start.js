@@ -176,10 +176,15 @@ koerperFirstLook.then(function () {
     performance.measure('koerper-formats', { start: start, end: performance.now() });
 });
 
-// Whatever fails before the window is shown (the module's script or the
-// module not fetched, not compiled) fails the start. A file that does not
-// load reports it at its element, without bubbling: hence the capture.
-function failedBeforeStart() {
+// Whatever the program cannot run without that fails before the window is
+// shown (the module's script or the module not fetched, not compiled, a
+// script's error) fails the start. A file that does not load reports it at
+// its element, without bubbling: hence the capture. Without the face, the
+// pictures, the manifest or an icon the program runs as it is.
+function failedBeforeStart(event) {
+  var target = event && event.target;
+  if (target && target !== window && target.tagName !== 'SCRIPT')
+    return;
   if (!koerperState())
     Koerper.startupFailure();
 }

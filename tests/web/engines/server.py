@@ -1,7 +1,9 @@
 """The site folder on a free port of 127.0.0.1, as serve.py hands it out,
 for the tests and the bench: files it refuses or holds back, the bytes it
 sends, and the policy's violations the browser reports to it; on a slow
-network if asked (the same in every engine)."""
+network or with another profile of caching headers if asked (the same in
+every engine). Files are named as the build names them before their digest
+is added (Koerper.wasm for Koerper.<digest>.wasm), here and in the counts."""
 
 import http.server
 import json
@@ -14,6 +16,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "platform", "web"))
 
 import serve  # noqa: E402
+from Site import plain_name  # noqa: E402
 
 REPORTS = "/policy-violation"
 # How long a file is held back at most: beyond any wait of a case (30 s),
@@ -81,10 +84,12 @@ class _Quiet(http.server.ThreadingHTTPServer):
 
 
 class Server:
-    def __init__(self, site, network=None):
+    def __init__(self, site, network=None, headers="no-cache"):
         self.site = os.path.realpath(site)
         # None, or the Network every answer goes through.
         self.network = network
+        # serve.py's profile of caching headers.
+        self.headers = headers
         self.httpd = None
         self.url = None
         # File names answered 404, and those answered once released.
@@ -100,7 +105,7 @@ class Server:
     def _handler(self):
         server = self
 
-        class Handler(serve.handler_for(self.site)):
+        class Handler(serve.handler_for(self.site, self.headers)):
             def send_header(self, name, value):
                 if name == "Content-Security-Policy":
                     server.policy = value
@@ -109,7 +114,8 @@ class Server:
 
             def answer(self, body):
                 path = self.path.split("?")[0]
-                name = os.path.basename(path)
+                name = plain_name(os.path.basename(path))
+                path = path[:len(path) - len(os.path.basename(path))] + name
                 if name in server.refused:
                     self.send_error(404)
                     return
@@ -161,6 +167,13 @@ class Server:
             threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
             self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
         return self.url
+
+    def file(self, name):
+        """The site's file of that plain name (its path)."""
+        found = [f for f in os.listdir(self.site) if plain_name(f) == name]
+        if len(found) != 1:
+            raise LookupError("the site has %d files named %s" % (len(found), name))
+        return os.path.join(self.site, found[0])
 
     def hold(self, name):
         """Answers the file only once release() is called (refused after
