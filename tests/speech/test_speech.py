@@ -159,8 +159,16 @@ def carry_out(session, keys, step, options, artifacts):
 MODES = ("Fokus-Modus", "Stöbern-Modus")
 
 
-def without_modes(utterances):
-    return [text for text in utterances if text not in MODES]
+def as_heard_on_page(utterances):
+    """What the page's steps compare: without the mode words, and without
+    a field's selection said just ahead of the field itself. Chromium may
+    tell a field's selection before the focus that moves the reader there,
+    and Orca then says the selection a second time with the field."""
+    texts = [text for text in utterances if text not in MODES]
+    for i in range(len(texts) - 2):
+        if texts[i + 1] == "ausgewählt" and texts[i + 2].endswith(" %s ausgewählt." % texts[i]):
+            return texts[:i] + texts[i + 2:]
+    return texts
 
 
 def verdict(step, heard, wanted_only):
@@ -224,7 +232,7 @@ def main():
                 left = max(1.0, limit - (time.monotonic() - started))
             expected = step.wanted if options.wanted or step.today is None else step.today
             utterances = session.hear(mark, normalise(expected or ""), QUIET, left,
-                                      without_modes if options.site else None)
+                                      as_heard_on_page if options.site else None)
             heard = normalise(" ".join(utterances))
             passed, note = verdict(step, heard, options.wanted)
             took = time.monotonic() - started
