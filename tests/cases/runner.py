@@ -210,8 +210,8 @@ class CaseTest(unittest.TestCase):
         self.assertEqual(
             {k: box.get(k) for k in ("caption", "text", "buttons", "icon")},
             {"caption": caption or BOX_CAPTION, "text": text, "buttons": ["OK"], "icon": True})
-        self.assertEqual(self.program.box_faults(box), [])
         self.step_boxes(1)
+        self.assertEqual(self.program.box_faults(box), [])
 
     def step_dismiss(self):
         self.program.key("Return")

@@ -143,7 +143,6 @@ class WebDriver(driver.Driver):
             program.session = self.engine.session(program.locale)
             program.session.get(self.url)
             wait_for_page(program.session, ("failed",), self.timeout)
-            # The box counts once the page behind it is inert (Box.js).
             boxes = []
             harness.wait_until(lambda: boxes.extend(program.observe("boxes")) or boxes,
                                self.timeout)
@@ -297,8 +296,7 @@ class WebProgram(driver.Program):
         if what == "boxes":
             return self.script(
                 "var box = document.getElementById('box');"
-                # Shown once the rest of the page is inert (Box.js).
-                " if (!Koerper.boxOpen() || !box.hasAttribute('aria-modal')) return [];"
+                " if (!Koerper.boxOpen()) return [];"
                 " return [{caption: document.getElementById('box-caption').textContent,"
                 " text: document.getElementById('box-text').textContent,"
                 " buttons: Array.from(box.querySelectorAll('button'),"
@@ -417,12 +415,21 @@ class WebProgram(driver.Program):
 
     def box_faults(self, box):
         faults = []
-        state = self.script(
-            "var box = document.getElementById('box');"
-            " var behind = Array.prototype.filter.call(document.body.children,"
-            " function (e) { return e !== box && !e.inert; });"
-            " return [box.getAttribute('aria-modal') === 'true' && !behind.length,"
-            " document.activeElement && document.activeElement.id, box.getAttribute('role')]")
+
+        def read():
+            return self.script(
+                "var box = document.getElementById('box');"
+                " var behind = Array.prototype.filter.call(document.body.children,"
+                " function (e) { return e !== box && !e.inert; });"
+                " return [box.getAttribute('aria-modal') === 'true' && !behind.length,"
+                " document.activeElement && document.activeElement.id,"
+                " box.getAttribute('role')]")
+
+        # The page behind goes inert a reader's time after the box opens
+        # (Box.js); until then the box keeps mouse and keys off the page.
+        seen = []
+        harness.wait_until(lambda: seen.append(read()) or seen[-1][0], self.web.timeout)
+        state = seen[-1]
         if not state[0]:
             faults.append("the box is not modal")
         if state[1] != "box-ok":
