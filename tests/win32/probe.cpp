@@ -33,6 +33,16 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     }
 }
 
+// Why the probe could not show its window, for the harness's failure report.
+int Failed(const char* call)
+{
+    char line[96];
+    const int length = wsprintfA(line, "%s failed: error %lu\n", call, GetLastError());
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length), &written, nullptr);
+    return 1;
+}
+
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
@@ -46,11 +56,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = L"TForm1";
     if (!RegisterClassExW(&windowClass))
-        return 1;
+        return Failed("RegisterClassExW");
     const HWND window = CreateWindowExW(0, L"TForm1", L"Form1", WS_OVERLAPPEDWINDOW, 444, 225, 400,
                                         200, nullptr, nullptr, instance, nullptr);
     if (!window)
-        return 1;
+        return Failed("CreateWindowExW");
     ShowWindow(window, show);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

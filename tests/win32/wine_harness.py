@@ -441,6 +441,8 @@ class WineProgram:
             self.pid = answer["pid"]
             return
         env = dict(session.env)
+        # Wine's own errors in the program's log, which a failure report shows.
+        env["WINEDEBUG"] = "-all,err+all"
         if lang:
             env.update(LANG=lang, LC_ALL=lang)
         if os.path.exists(exe):
