@@ -27,6 +27,8 @@ class Step:
     today: str = None
     # Not compared: the step ends once this has been said (and Orca is quiet).
     until: str = None
+    # What must be heard after `until`, among whatever else is said there.
+    then: str = None
 
 
 def start():
@@ -140,15 +142,16 @@ STEPS = [
 
 # The page in a headed Chromium and in Firefox: Orca's browser word for a field
 # is "Eingabefeld" (its mode words are left out, see test_speech.py). What it
-# says while the page loads depends on how fast it loads, so the start waits
-# for the end of loading only, and the first key then brings Orca's focus
-# into the window from wherever loading left it: the steps after start from
-# "Würfel" as Orca knows it. A text given per engine ({"chromium": ...,
-# "firefox": ...}) is where the two engines' pages are read differently:
-# Firefox reports the selection of the field left as gone. When the box
-# closes, whether Orca names the main landmark on its way back to the field
-# depends on where it puts its caret as the box goes: those steps end once
-# the field is said, whole.
+# says while the page loads depends on how fast it loads; once it has loaded
+# Orca says so, counts the page's landmarks and reads where the focus is:
+# Würfel alone or its line of buttons, or its way there from the headline,
+# as the focus reached Orca before or after the end of loading. Where it
+# does not say Würfel then, it has lost the focus. A text given per engine
+# ({"chromium": ..., "firefox": ...}) is where the two engines' pages are
+# read differently: Firefox reports the selection of the field left as
+# gone. When the box closes, whether Orca names the main landmark on its
+# way back to the field depends on where it puts its caret as the box goes:
+# those steps end once the field is said, whole.
 BOX = "Koerper Dialog 'abc' ist kein gültiger Gleitkommawert. OK Druckknopf."
 LEFT = " Text ist nicht mehr ausgewählt."
 
@@ -159,9 +162,11 @@ def left(text):
 
 
 PAGE_STEPS = [
-    Step("open the page", start(), wanted=None, until="Laden von Koerper abgeschlossen."),
-    Step("Shift+Tab into the window, to Wiederholen", back(), wanted=None,
-         until="Wiederholen Druckknopf."),
+    Step("open the page: the focus on Würfel heard once it has loaded", start(), wanted=None,
+         until="Laden von Koerper abgeschlossen.", then="Würfel Druckknopf."),
+    Step("Wo bin ich right after loading: Würfel", key("KP_Enter"),
+         wanted="Würfel Druckknopf. Alt+W"),
+    Step("Shift+Tab wraps to Wiederholen", back(), wanted="Wiederholen Druckknopf."),
     Step("Tab wraps to Würfel", tab(), wanted="Würfel Druckknopf."),
     Step("Tab to Zylinder", tab(), wanted="Zylinder Druckknopf."),
     Step("Tab to Kegel", tab(), wanted="Kegel Druckknopf."),

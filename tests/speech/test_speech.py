@@ -174,7 +174,12 @@ def as_heard_on_page(utterances):
 def verdict(step, heard, wanted_only):
     """(passed, note)"""
     if step.wanted is None:
-        return step.until in heard, "" if step.until in heard else "%r not said" % step.until
+        if step.until not in heard:
+            return False, "%r not said" % step.until
+        after = heard[heard.index(step.until) + len(step.until):]
+        if step.then and step.then not in after:
+            return False, "%r not said after %r" % (step.then, step.until)
+        return True, ""
     wanted = normalise(step.wanted)
     if wanted_only or step.today is None:
         return heard == wanted, "as wanted" if heard == wanted else "not as wanted"
