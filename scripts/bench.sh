@@ -275,4 +275,12 @@ cmake --preset web >/dev/null
 cmake --build --preset web --target koerper_site >/dev/null
 # Firefox is driven by puppeteer-core, pinned with the browser tests' tooling.
 [ -d tests/web/node_modules/puppeteer-core ] || npm ci --prefix tests/web --no-audit --no-fund >/dev/null
+# 2026-12-18, the browsers pinned to 3 cores with other work on the machine
+# (load average 13 to 32), 3 runs of 5 loads: ready 2.05 x the floor in
+# Chromium, 1.69 x in Firefox, 7.06 x in WebKit; on the phone 1.61 x,
+# 1.49 x and 6.04 x (shown whole 1.73, 1.45, 2.21; 1.38, 1.28, 2.11). What
+# holds ready: Chromium's page thread (the face, the first look, the
+# module's script), compiling in Firefox and WebKit, and in WebKit the
+# program's start (158 ms; 3.0 s on a quarter core). The locale's
+# separator is read behind ready (README, Browser).
 /usr/bin/python3 bench/web/bench_web.py --site build/web/site

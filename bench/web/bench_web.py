@@ -8,7 +8,7 @@ printed, not asserted:
   steps on the engine's own clock, as the page and the module mark them
   (the module's bytes in, compiled, its script run, instantiated, the face,
   main, the window built, handed over, the first command possible; the
-  locale's separator and the number formats made ready as spans);
+  locale's separator, read once the page is idle after ready, as a span);
 - a real click on "Zylinder" until both results are set and until the next
   frame begins, Koerper and the floor page alike;
 - bytes on the wire on a first visit against the bytes of each file fetched
@@ -271,10 +271,9 @@ STEPS = (("koerper-face", "face"), ("koerper-compiled", "compiled"),
          ("koerper-main", "main"), ("koerper-built", "window built"),
          ("koerper-ready", "handed over (ready)"), ("koerper-command", "first command"),
          ("koerper-shown", "shown whole"))
-# Spans measured in the page: the locale's separator read by the program,
-# the number formats made ready after the first look.
-SPANS = (("koerper-locale", "the locale's separator"),
-         ("koerper-formats", "number formats made ready"))
+# Spans measured in the page: the locale's separator read by the program
+# (the number formats' first use), once the page is idle after ready.
+SPANS = (("koerper-locale", "the locale's separator (after ready)"),)
 
 # What a load reports: the marks, and when each file was asked for and
 # arrived, by the names before their digests (Resource Timing; fetchStart
@@ -310,10 +309,10 @@ def start_times(engine, server, profile):
         server.take()
         session.get(server.url)
         # The first command's mark comes once the program's start has
-        # returned to the page.
+        # returned to the page, the separator's once the page is idle.
         shown, ready, files, marks = wait(
             session, "var m = %s; return m && (!('koerper-main' in m[3]) ||"
-            " 'koerper-command' in m[3]) ? m : null" % MARKS)
+            " ('koerper-command' in m[3] && 'koerper-locale' in m[3])) ? m : null" % MARKS)
         answers = server.take()[1]
     return shown, ready, files, len(answers.get("/Koerper.wasm", [])), marks
 

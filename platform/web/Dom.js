@@ -40,9 +40,21 @@ mergeInto(LibraryManager.library, {
       for (var i = 0; i < text.length; ++i)
         HEAPU16[base + i] = text.charCodeAt(i);
     },
+    // The browser's number formats cost more on their first use than
+    // building the window, so the start leaves the separator to the full
+    // stop; the program reads it once the page is idle after the start, or
+    // before a key or a click reaches it if that comes first.
+    localeRead: false,
+    readLocale: function () {
+      if (kdom.localeRead)
+        return;
+      kdom.localeRead = true;
+      _koerper_locale_changed();
+    },
     onKey: function (event) {
       if (!kdom.form || event.isComposing || Koerper.boxOpen())
         return;
+      kdom.readLocale();
       // Translated as the page's script does before the module runs.
       if (_koerper_key(koerperKeys.keyOf(event), koerperKeys.characterOf(event), event.shiftKey,
                        event.ctrlKey, event.altKey)) {
@@ -90,13 +102,16 @@ mergeInto(LibraryManager.library, {
     });
     form.addEventListener('click', function (event) {
       var button = event.target.closest('button');
-      if (button && button.kdomId !== undefined)
+      if (button && button.kdomId !== undefined) {
+        kdom.readLocale();
         _koerper_click(button.kdomId);
+      }
     });
     if (!kdom.firstLook)
       document.body.insertBefore(form, document.body.firstChild);
     window.addEventListener('keydown', kdom.onKey, true);
     window.addEventListener('languagechange', function () {
+      kdom.localeRead = true;
       _koerper_locale_changed();
     });
     kdom.form = form;
@@ -354,6 +369,10 @@ mergeInto(LibraryManager.library, {
     kdom.form.hidden = false;
     kdom.shown = true;
     Koerper.shown(function (width, height) { return _koerper_fit(width, height); });
+    if ('requestIdleCallback' in window)
+      requestIdleCallback(kdom.readLocale, { timeout: 500 });
+    else
+      setTimeout(kdom.readLocale);
   },
 
   kdom_close_form__deps: ['$kdom'],
@@ -371,6 +390,8 @@ mergeInto(LibraryManager.library, {
 
   kdom_decimal_symbol__deps: ['$kdom'],
   kdom_decimal_symbol: function (out, capacity) {
+    if (!kdom.localeRead)
+      return 0;
     var symbol = '';
     var start = typeof performance !== 'undefined' && performance.now ? performance.now() : 0;
     try {

@@ -162,20 +162,6 @@ var Module = {
   onAbort: function () { Koerper.startupFailure(); },
 };
 
-// The browser's number formats are made ready while the module is still on
-// its way: the first use of them costs more than building the window. Once
-// the first look is shown, which they would hold up.
-koerperFirstLook.then(function () {
-  var start = window.performance ? performance.now() : 0;
-  try {
-    new Intl.NumberFormat(navigator.language).formatToParts(1.5);
-  } catch (e) {
-    // An unknown language: the program falls back to the full stop.
-  }
-  if (start && performance.measure)
-    performance.measure('koerper-formats', { start: start, end: performance.now() });
-});
-
 // Whatever the program cannot run without that fails before the window is
 // shown (the module's script or the module not fetched, not compiled, a
 // script's error) fails the start. A file that does not load reports it at
